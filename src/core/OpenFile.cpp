@@ -162,6 +162,9 @@ OpenResult OpenFile(StreamModel& model, const EngineContext& context, const std:
     // The mapping goes with `file` on every way out.
     try {
         AnalyseFile(model, context, fileName, file.View, file.Size, levels, result.Warnings);
+        // Shortened by another program while it was scanned: the table describes no file.
+        if (file.Shrunk())
+            throw Error(FileChangedText);
         result.Display = ShowFileInformation(model, context.Texts);
     } catch (...) {
         model.AnalysisBusy = false;

@@ -3,7 +3,9 @@
 #include "Errors.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -11,14 +13,99 @@
 
 namespace zefrin {
 
+namespace {
+
+// Reading a mapped page that lies past the end of a file that another process shortened
+// raises SIGBUS. For the views registered here the handler maps a page of zeros in its place
+// and notes it, so that the read goes on and the command can refuse its result; any other
+// SIGBUS goes to the disposition there was before.
+struct GuardSlot
+{
+    std::atomic<uintptr_t> Start{0};
+    std::atomic<uintptr_t> End{0};
+    std::atomic<bool> Hit{false};
+};
+
+constexpr int GuardSlots = 32;
+GuardSlot guards[GuardSlots];
+struct sigaction previousBusAction
+{
+};
+std::atomic<bool> handlerInstalled{false};
+uintptr_t pageSize = 4096;
+
+void OnBusError(int signal, siginfo_t* info, void* context)
+{
+    const auto address = reinterpret_cast<uintptr_t>(info->si_addr);
+    for (GuardSlot& slot : guards) {
+        if (address < slot.Start.load() || address >= slot.End.load())
+            continue;
+        const uintptr_t page = pageSize;
+        void* at = reinterpret_cast<void*>(address / page * page);
+        if (mmap(at, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
+                 0) != MAP_FAILED) {
+            slot.Hit.store(true);
+            return;
+        }
+    }
+    if ((previousBusAction.sa_flags & SA_SIGINFO) != 0 &&
+        previousBusAction.sa_sigaction != nullptr) {
+        previousBusAction.sa_sigaction(signal, info, context);
+        return;
+    }
+    if (previousBusAction.sa_handler != SIG_DFL && previousBusAction.sa_handler != SIG_IGN &&
+        previousBusAction.sa_handler != nullptr) {
+        previousBusAction.sa_handler(signal);
+        return;
+    }
+    // The default: the faulting read runs again and ends the program as it would have.
+    ::signal(SIGBUS, SIG_DFL);
+}
+
+int GuardView(const void* view, size_t size)
+{
+    if (!handlerInstalled.exchange(true)) {
+        pageSize = uintptr_t(sysconf(_SC_PAGESIZE));
+        struct sigaction action
+        {
+        };
+        action.sa_sigaction = OnBusError;
+        action.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGBUS, &action, &previousBusAction);
+    }
+    for (int i = 0; i < GuardSlots; ++i) {
+        GuardSlot& slot = guards[i];
+        if (slot.End.load() != 0)
+            continue;
+        slot.Hit.store(false);
+        slot.Start.store(reinterpret_cast<uintptr_t>(view));
+        slot.End.store(reinterpret_cast<uintptr_t>(view) + size);
+        return i;
+    }
+    return -1; // more views than slots: this one is read unguarded
+}
+
+void ReleaseGuard(int slot)
+{
+    if (slot < 0)
+        return;
+    guards[slot].End.store(0);
+    guards[slot].Start.store(0);
+}
+
+} // namespace
+
 SourceFile::SourceFile(SourceFile&& other) noexcept
     : View(other.View)
     , Size(other.Size)
     , FileTimeSeconds(other.FileTimeSeconds)
     , FileTimeNanoseconds(other.FileTimeNanoseconds)
+    , m_guard(other.m_guard)
 {
     other.View = nullptr;
     other.Size = 0;
+    other.m_guard = -1;
 }
 
 SourceFile& SourceFile::operator=(SourceFile&& other) noexcept
@@ -29,8 +116,10 @@ SourceFile& SourceFile::operator=(SourceFile&& other) noexcept
         Size = other.Size;
         FileTimeSeconds = other.FileTimeSeconds;
         FileTimeNanoseconds = other.FileTimeNanoseconds;
+        m_guard = other.m_guard;
         other.View = nullptr;
         other.Size = 0;
+        other.m_guard = -1;
     }
     return *this;
 }
@@ -44,19 +133,27 @@ void SourceFile::Unmap()
 {
     if (View != nullptr)
         munmap(View, Size);
+    ReleaseGuard(m_guard);
+    m_guard = -1;
     View = nullptr;
     Size = 0;
+}
+
+bool SourceFile::Shrunk() const
+{
+    return m_guard >= 0 && guards[m_guard].Hit.load();
 }
 
 SourceFile OpenAndMapFile(const std::string& name, bool writable, bool wantTime,
                           const MessageTexts& texts, bool populate)
 {
-    const int fd = open(name.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    if (fd < 0) {
-        if (writable)
-            RaiseWithSystemError(texts.MessageStrings[8]);
-        RaiseWithSystemError(texts.MessageStrings[9] + " \"" + name + "\"");
-    }
+    // Without waiting: opening a pipe would otherwise block until someone writes into it.
+    const int fd =
+        open(name.c_str(), (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const std::string openFailure =
+        writable ? texts.MessageStrings[8] : texts.MessageStrings[9] + " \"" + name + "\"";
+    if (fd < 0)
+        RaiseWithSystemError(openFailure);
     struct stat st
     {
     };
@@ -65,6 +162,12 @@ SourceFile OpenAndMapFile(const std::string& name, bool writable, bool wantTime,
         close(fd);
         RaiseWithSystemError("Failed to create file mapping", error);
     }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        if (S_ISDIR(st.st_mode))
+            RaiseWithSystemError(openFailure, EISDIR);
+        throw SystemError(openFailure + " - " + NotRegularFileText);
+    }
     SourceFile file;
     if (wantTime) {
         file.FileTimeSeconds = st.st_mtim.tv_sec;
@@ -72,9 +175,9 @@ SourceFile OpenAndMapFile(const std::string& name, bool writable, bool wantTime,
     }
     // Only the low 32 bits of the size count; an empty mapping cannot be made.
     const auto size = uint32_t(uint64_t(st.st_size) & 0xFFFFFFFFu);
-    if (size == 0 || !S_ISREG(st.st_mode)) {
+    if (size == 0) {
         close(fd);
-        RaiseWithSystemError("Failed to create file mapping", size == 0 ? EINVAL : ENODEV);
+        RaiseWithSystemError("Failed to create file mapping", EINVAL);
     }
     // Every page is read by the scan: populating the mapping at once costs far less than
     // taking the page faults one by one.
@@ -86,6 +189,7 @@ SourceFile OpenAndMapFile(const std::string& name, bool writable, bool wantTime,
         RaiseWithSystemError("Failed to map view of file", error);
     file.View = static_cast<uint8_t*>(view);
     file.Size = size;
+    file.m_guard = GuardView(view, size);
     return file;
 }
 

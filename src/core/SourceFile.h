@@ -24,15 +24,33 @@ class SourceFile
 
     void Unmap();
 
+    // True once a read of the view fell past the end of the file: another process shortened
+    // it while it was mapped. Such reads see zero bytes instead of ending the program, and
+    // whatever they produced must not be used.
+    bool Shrunk() const;
+
     uint8_t* View = nullptr;
     uint32_t Size = 0;           // files of 4 GiB or more are not supported
     int64_t FileTimeSeconds = 0; // last-write time, when asked for
     int64_t FileTimeNanoseconds = 0;
+
+  private:
+    friend SourceFile OpenAndMapFile(const std::string&, bool, bool, const MessageTexts&, bool);
+    int m_guard = -1; // the slot that catches reads past the end of the file
 };
 
+// The system's text for a name that is no regular file, which the system has none of.
+inline constexpr const char* NotRegularFileText = "Not a regular file";
+
+// The refusal when the file changed on disk between its opening and a command that reads it
+// again.
+inline constexpr const char* FileChangedText = "The file has changed since it was opened";
+
 // Maps the existing file `name`. A failed open raises MessageStrings text 8 (writable) or
-// text 9 + ' "name"' (read-only) + " - " + the system's text; an empty file or a failed
-// mapping raises "Failed to create file mapping" / "Failed to map view of file" likewise.
+// text 9 + ' "name"' (read-only) + " - " + the system's text, and so does a name that is no
+// regular file (a folder, a device, a pipe: opened without waiting, never read); an empty
+// file or a failed mapping raises "Failed to create file mapping" / "Failed to map view of
+// file" likewise.
 // With populate, every page is mapped at once (the scan reads them all); without, pages
 // come as they are touched, or as PopulateRange asks.
 SourceFile OpenAndMapFile(const std::string& name, bool writable, bool wantTime,

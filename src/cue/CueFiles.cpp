@@ -1,9 +1,11 @@
 #include "CueFiles.h"
 
 #include "core/Errors.h"
+#include "core/NewFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zefrin {
@@ -11,24 +13,6 @@ namespace zefrin {
 namespace {
 
 constexpr size_t ReadChunk = 65536;
-
-void WriteAll(int handle, const uint8_t* data, size_t size, const std::string& failure)
-{
-    while (size > 0) {
-        const ssize_t written = write(handle, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            const int error = written < 0 ? errno : ENOSPC;
-            close(handle);
-            RaiseWithSystemError(failure, error);
-        }
-        data += written;
-        size -= size_t(written);
-    }
-    if (close(handle) != 0)
-        RaiseWithSystemError(failure);
-}
 
 std::string CreateFailure(const std::string& name)
 {
@@ -39,36 +23,46 @@ std::string CreateFailure(const std::string& name)
 
 void WriteTextFile(const std::string& name, const std::string& text)
 {
-    const int handle = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (handle < 0)
-        RaiseWithSystemError(CreateFailure(name));
-    WriteAll(handle, reinterpret_cast<const uint8_t*>(text.data()), text.size(),
-             CreateFailure(name));
+    NewFile file(AT_FDCWD, name, CreateFailure(name));
+    file.Write(text.data(), text.size());
+    file.Commit();
 }
 
 bool WriteNewFile(const std::string& name, const uint8_t* data, size_t size)
 {
-    const int handle = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (handle < 0) {
-        if (errno == EEXIST)
-            return false;
-        RaiseWithSystemError(CreateFailure(name));
-    }
-    try {
-        WriteAll(handle, data, size, CreateFailure(name));
-    } catch (...) {
-        unlink(name.c_str());
-        throw;
-    }
-    return true;
+    NewFile file(AT_FDCWD, name, CreateFailure(name));
+    file.Write(data, size);
+    return file.CommitWithoutReplacing();
 }
 
-std::string ReadTextFile(const std::string& name)
+std::string ReadTextFile(const std::string& name, size_t limit)
 {
     const std::string failure = "Failed to open the file \"" + name + "\"";
-    const int handle = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting, and only a regular file: a pipe or a device at the name would block
+    // or never end.
+    const int handle = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (handle < 0)
         RaiseWithSystemError(failure);
+    struct stat st
+    {
+    };
+    if (fstat(handle, &st) != 0) {
+        const int error = errno;
+        close(handle);
+        RaiseWithSystemError(failure, error);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(handle);
+        if (S_ISDIR(st.st_mode))
+            RaiseWithSystemError(failure, EISDIR);
+        throw SystemError(failure + " - Not a regular file");
+    }
+    const std::string tooLarge = "The file \"" + name + "\" is too large (more than " +
+                                 std::to_string(limit / 1024) + " KiB)";
+    if (uint64_t(st.st_size) > limit) {
+        close(handle);
+        throw Error(tooLarge);
+    }
     std::string text;
     char buffer[ReadChunk];
     for (;;) {
@@ -83,6 +77,11 @@ std::string ReadTextFile(const std::string& name)
         if (got == 0)
             break;
         text.append(buffer, size_t(got));
+        // A file that grows while it is read is held to the same limit.
+        if (text.size() > limit) {
+            close(handle);
+            throw Error(tooLarge);
+        }
     }
     close(handle);
     return text;

@@ -8,15 +8,20 @@
 
 namespace zefrin {
 
-// Creates or replaces `name` with `text`. Raises a SystemError naming the file.
+// Creates or replaces `name` with `text`, whole or not at all: the text goes to a new file
+// that takes the name only when complete (a link at the name is replaced, not followed).
+// Raises a SystemError naming the file, and then leaves an older file of the name as it was.
 void WriteTextFile(const std::string& name, const std::string& text);
 
 // Creates `name` with `size` bytes, never replacing a file: false when a file of that name
-// already exists. Other failures raise a SystemError naming the file, and remove what was
-// created.
+// already exists. Other failures raise a SystemError naming the file, and leave nothing.
 bool WriteNewFile(const std::string& name, const uint8_t* data, size_t size);
 
-// The whole file. Raises a SystemError naming the file when it cannot be read.
-std::string ReadTextFile(const std::string& name);
+// The largest cue sheet read: real ones have a few KiB.
+inline constexpr size_t CueSheetSizeLimit = size_t(1) << 20;
+
+// The whole of a regular file of at most `limit` bytes. Raises a SystemError naming the file
+// when it cannot be read or is no regular file, and an Error naming it when it is larger.
+std::string ReadTextFile(const std::string& name, size_t limit = CueSheetSizeLimit);
 
 } // namespace zefrin

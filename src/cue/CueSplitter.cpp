@@ -7,7 +7,10 @@
 #include "edit/FileWriter.h"
 #include "edit/TrimFigures.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zefrin {
@@ -68,9 +71,43 @@ std::string OutputFolderFor(const CueSheet& sheet, const StreamModel& model,
     return folder.string() + "/";
 }
 
+// The album folder, made when missing (one level) and opened without following a link: the
+// tracks are made in the folder itself, so a symbolic link planted at its name, or swapped
+// in later, can never lead them elsewhere. A link there is refused.
+class OutputFolderHandle
+{
+  public:
+    explicit OutputFolderHandle(const std::string& folder)
+    {
+        std::string path = folder;
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        const std::string failure = "Can't create folder \"" + path + "\"";
+        if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
+            RaiseWithSystemError(failure);
+        m_handle = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (m_handle < 0) {
+            const int error = errno;
+            struct stat st
+            {
+            };
+            if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+                throw Error("The folder \"" + path + "\" is a symbolic link");
+            RaiseWithSystemError(failure, error);
+        }
+    }
+    ~OutputFolderHandle() { close(m_handle); }
+    OutputFolderHandle(const OutputFolderHandle&) = delete;
+    OutputFolderHandle& operator=(const OutputFolderHandle&) = delete;
+    int Handle() const { return m_handle; }
+
+  private:
+    int m_handle = -1;
+};
+
 void SplitTracks(StreamModel& model, const EngineContext& context, EditState& state,
                  const std::string& fileName, const CueSheet& sheet, const SplitControls& controls,
-                 SplitResult& result)
+                 int folder, SplitResult& result)
 {
     const SettingsRecord& settings = context.Settings;
     const int32_t n = model.Info.FrameCount;
@@ -102,6 +139,7 @@ void SplitTracks(StreamModel& model, const EngineContext& context, EditState& st
             WriteParameters parameters;
             parameters.SourceName = fileName;
             parameters.DestName = result.OutputFolder + sheet.Tracks[i].Name;
+            parameters.DestFolder = folder;
             parameters.GainSteps = controls.Amplification;
             parameters.ShowProgressBar = true;
             parameters.CopyCount = n - end - begin;
@@ -154,10 +192,9 @@ SplitResult SplitByCueSheet(StreamModel& model, const EngineContext& context, Ed
     try {
         const CueSheet sheet = ReadCueSheet(result.CueName, model, context.Settings, state);
         result.OutputFolder = OutputFolderFor(sheet, model, fileName);
-        // One level only; an existing folder is used as it is, and a folder that cannot be
-        // made shows in the writer's error for the first track.
-        fs::create_directory(result.OutputFolder, error);
-        SplitTracks(model, context, state, fileName, sheet, controls, result);
+        // One level only; an existing folder is used as it is.
+        const OutputFolderHandle folder(result.OutputFolder);
+        SplitTracks(model, context, state, fileName, sheet, controls, folder.Handle(), result);
     } catch (...) {
         if (result.CueFromTag)
             unlink(result.CueName.c_str());

@@ -10,6 +10,7 @@
 #include "TrimFigures.h"
 #include "core/Crc16.h"
 #include "core/Errors.h"
+#include "core/NewFile.h"
 #include "core/Progress.h"
 #include "core/SourceFile.h"
 #include "core/WavHeader.h"
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,14 +33,6 @@ namespace zefrin {
 namespace {
 
 constexpr const char* DiskFullLine = "\nIs your disk full?";
-
-std::string FolderOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string NameOf(const std::string& path)
 {
@@ -110,6 +104,7 @@ class Writer
     void Produce(OutputSink& sink);
     int64_t ProduceFile(int handle);
     void UpdateModel();
+    bool SourceAsOpened(int64_t size, int64_t seconds, int64_t nanoseconds) const;
 
     StreamModel& m_model;
     StreamInfo& m_info;
@@ -133,6 +128,8 @@ class Writer
     int64_t m_lyricsAt = 0;
     int64_t m_apeAt = 0;
     std::vector<uint16_t> m_newCrcs; // CRCs the frames carry after the save, for the model
+    int64_t m_savedTimeSeconds = 0;  // the modification time of the saved file
+    int64_t m_savedTimeNanoseconds = 0;
 };
 
 void Writer::CheckParameters() const
@@ -336,6 +333,13 @@ int64_t Writer::ProduceFile(int handle)
     return sink.Count();
 }
 
+// The size and modification time that the opening saw.
+bool Writer::SourceAsOpened(int64_t size, int64_t seconds, int64_t nanoseconds) const
+{
+    return size == m_info.FileSize && seconds == m_info.FileTimeSeconds &&
+           nanoseconds == m_info.FileTimeNanoseconds;
+}
+
 void Writer::UpdateModel()
 {
     // The table is compacted to start at index 0; each record is read before its index is
@@ -412,16 +416,15 @@ WriteResult Writer::Run()
     if (m_p.WriteId3v1)
         PrepareId3v1(m_info.Id3v1, m_outId3v1Size, m_settings, m_p.EditName);
 
-    std::string tempName;
-    int handle = -1;
     try {
         // Only the copied range is read: a cue track of a long file must not cost the
         // mapping of the whole file.
-        m_source = OpenAndMapFile(m_p.SourceName, false, false, m_context.Texts, false);
+        m_source = OpenAndMapFile(m_p.SourceName, false, true, m_context.Texts, false);
         if (m_source.View == nullptr)
             throw Error("Can't open source file");
-        if (int64_t(m_source.Size) != m_info.FileSize)
-            throw Error("Can't open source file - it has changed since it was opened");
+        if (!SourceAsOpened(int64_t(m_source.Size), m_source.FileTimeSeconds,
+                            m_source.FileTimeNanoseconds))
+            throw Error(FileChangedText);
         // Frames whose gain changes are read through the mapping, all of them when the
         // amplification changes; the others go from file to file in the kernel.
         const bool altered = m_info.Reference.Layer == LayerIII && m_p.GainSteps != 0;
@@ -435,15 +438,17 @@ WriteResult Writer::Run()
         if (m_toMemory) {
             OutputSink sink(m_p.MemoryOut, m_p.MemoryOutCapacity);
             Produce(sink);
+            if (m_source.Shrunk())
+                throw Error(FileChangedText);
             result.Size = sink.Count();
             result.BytesWritten = sink.Count();
             result.CloseFile = m_p.CloseAfterwards;
             return result;
         }
 
-        std::string target;
+        std::unique_ptr<NewFile> output;
         if (m_inPlace) {
-            target = ResolvedPath(m_p.SourceName);
+            const std::string target = ResolvedPath(m_p.SourceName);
             struct stat original
             {
             };
@@ -451,69 +456,47 @@ WriteResult Writer::Run()
                 RaiseWithSystemError("Can't change file");
             // A file the user may not write stays as it is, although its folder would let
             // the new file take its place.
-            const int writable = open(target.c_str(), O_RDWR | O_CLOEXEC);
+            const int writable = open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
             if (writable < 0)
                 RaiseWithSystemError(m_context.Texts.MessageStrings[8]);
             close(writable);
-            tempName = FolderOf(target) + "/." + NameOf(target) + ".XXXXXX";
-            handle = mkostemp(tempName.data(), O_CLOEXEC);
-            if (handle < 0) {
-                tempName.clear();
-                RaiseWithSystemError("Can't change file");
-            }
+            output = std::make_unique<NewFile>(AT_FDCWD, target, "Can't change file",
+                                               original.st_mode & 07777);
             // The new file takes the place of the old one: same permissions and, when
             // possible, the same owner.
-            if (fchmod(handle, original.st_mode & 07777) != 0)
+            if (fchmod(output->Handle(), original.st_mode & 07777) != 0)
                 RaiseWithSystemError("Can't change file");
-            [[maybe_unused]] const int owned = fchown(handle, original.st_uid, original.st_gid);
+            [[maybe_unused]] const int owned =
+                fchown(output->Handle(), original.st_uid, original.st_gid);
         } else {
             if (SameFile(m_p.SourceName, m_p.DestName))
                 throw Error("'Save As' cannot overwrite to the source file - use 'Save' instead");
-            target = m_p.DestName;
-            handle = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-            if (handle < 0)
-                RaiseWithSystemError("Can't create destination file");
+            const std::string name =
+                m_p.DestFolder == AT_FDCWD ? m_p.DestName : NameOf(m_p.DestName);
+            output =
+                std::make_unique<NewFile>(m_p.DestFolder, name, "Can't create destination file");
         }
 
-        try {
-            result.BytesWritten = ProduceFile(handle);
-            if (m_settings.CheckBoxPreserveDate != 0)
-                SetFileTimes(handle, m_info);
-            if (m_inPlace && fsync(handle) != 0)
-                RaiseWithSystemError("Can't change file");
-        } catch (...) {
-            close(handle);
-            handle = -1;
-            throw;
+        result.BytesWritten = ProduceFile(output->Handle());
+        if (m_settings.CheckBoxPreserveDate != 0)
+            SetFileTimes(output->Handle(), m_info);
+        // What was read must be what was opened: a file shortened or rewritten meanwhile
+        // gave bytes of another file, or zeros.
+        struct stat now
+        {
+        };
+        if (m_source.Shrunk() || stat(m_p.SourceName.c_str(), &now) != 0 ||
+            !SourceAsOpened(int64_t(now.st_size), now.st_mtim.tv_sec, now.st_mtim.tv_nsec))
+            throw Error(FileChangedText);
+        output->Commit();
+        result.WrittenName = m_inPlace ? m_p.SourceName : m_p.DestName;
+        // The saved file is the opened one from now on, with its own date.
+        if (m_inPlace && stat(m_p.SourceName.c_str(), &now) == 0) {
+            m_savedTimeSeconds = now.st_mtim.tv_sec;
+            m_savedTimeNanoseconds = now.st_mtim.tv_nsec;
         }
-        const int closed = close(handle);
-        handle = -1;
-        if (closed != 0)
-            RaiseWithSystemError(m_inPlace ? "Can't change file" : "Can't create destination file");
-
-        if (m_inPlace) {
-            if (rename(tempName.c_str(), target.c_str()) != 0)
-                RaiseWithSystemError("Can't change file");
-            tempName.clear();
-            const int folder = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (folder >= 0) {
-                fsync(folder);
-                close(folder);
-            }
-        }
-        result.WrittenName = m_inPlace ? m_p.SourceName : target;
     } catch (const SystemError& failure) {
-        if (handle >= 0)
-            close(handle);
-        if (!tempName.empty())
-            unlink(tempName.c_str());
         throw SystemError(failure.what() + std::string(DiskFullLine));
-    } catch (...) {
-        if (handle >= 0)
-            close(handle);
-        if (!tempName.empty())
-            unlink(tempName.c_str());
-        throw;
     }
     m_source.Unmap();
 
@@ -541,6 +524,8 @@ WriteResult Writer::Run()
     } else {
         UpdateModel();
         m_info.FileSize = result.BytesWritten;
+        m_info.FileTimeSeconds = m_savedTimeSeconds;
+        m_info.FileTimeNanoseconds = m_savedTimeNanoseconds;
         result.ModelUpdated = true;
     }
     return result;

@@ -6,9 +6,11 @@
 // Output layout: WAV header | ID3v2 tag (TLEN rewritten) | seek frame | silence | frames |
 // silence | Lyrics3 | APE | ID3v1.
 //
-// Save never rewrites the opened file where it lies: the complete result goes to a
-// temporary file in the same folder, is flushed to disk and then replaces the original in
-// one rename, so that a failure at any point leaves the original as it was.
+// No output file is ever written where it lies: the complete result goes to a new file in
+// the same folder, is flushed to disk and then takes the final name in one rename, so that
+// a failure at any point leaves the original, or an older file of the output's name, as it
+// was. A source that changed on disk since it was opened is refused before anything is
+// replaced.
 #pragma once
 
 #include "EditState.h"
@@ -17,14 +19,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <fcntl.h>
 #include <string>
 
 namespace zefrin {
 
 struct WriteParameters
 {
-    std::string SourceName;       // the opened file
-    std::string DestName;         // a new output file; empty for memory or in place
+    std::string SourceName; // the opened file
+    std::string DestName;   // a new output file; empty for memory or in place
+    // An open folder that DestName lies in: the file is then made there by its last name, so
+    // that nobody can swap the folder for a link meanwhile. AT_FDCWD: DestName as it is.
+    int DestFolder = AT_FDCWD;
     uint8_t* MemoryOut = nullptr; // the caller's buffer; null unless the output is memory
     size_t MemoryOutCapacity = 0; // its size: the writer never writes past it
     int32_t GainSteps = 0;        // amplification, global_gain steps on every frame

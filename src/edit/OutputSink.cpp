@@ -1,6 +1,7 @@
 #include "OutputSink.h"
 
 #include "core/Errors.h"
+#include "core/SourceFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -134,8 +135,11 @@ bool OutputSink::CopyFromSource(const uint8_t* bytes, size_t count)
             m_sourceHandle = -1;
             return false;
         }
-        if (n <= 0)
-            RaiseWithSystemError("Can't write destination file", n < 0 ? errno : ENOSPC);
+        // The source ends early: another program shortened it since it was opened.
+        if (n == 0)
+            throw Error(FileChangedText);
+        if (n < 0)
+            RaiseWithSystemError("Can't write destination file");
         first = false;
         bytes += n;
         count -= size_t(n);
@@ -149,6 +153,9 @@ void OutputSink::WriteOut(const uint8_t* bytes, size_t count)
         const ssize_t n = write(m_handle, bytes, count);
         if (n < 0 && errno == EINTR)
             continue;
+        // Bytes of the mapped source that the system cannot read lie past its end now.
+        if (n < 0 && errno == EFAULT)
+            throw Error(FileChangedText);
         if (n <= 0)
             RaiseWithSystemError("Can't write destination file", n < 0 ? errno : ENOSPC);
         bytes += n;

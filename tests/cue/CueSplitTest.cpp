@@ -5,6 +5,8 @@
 #include "cue/CueSplitter.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace zefrin {
@@ -251,11 +253,16 @@ TEST_F(CueSplitTest, RefusedSheetsWriteNothing)
     }
 }
 
-TEST_F(CueSplitTest, TrackFileThatCannotBeWrittenIsTheWritersError)
+TEST_F(CueSplitTest, FolderOrTrackThatCannotBeMadeIsRefusedWithItsName)
 {
     const fs::path path = Place(test::CueText(WithAlbum({"TITLE \"B\""})));
     // A file where the folder should be.
     test::WriteFileText(m_dir / "music" / "B", "");
+    EXPECT_EQ(Refusal(path), "Can't create folder \"" + (m_dir / "music" / "B").string() + "\" - " +
+                                 std::strerror(ENOTDIR));
+    fs::remove(m_dir / "music" / "B");
+    // A folder where the first track should be.
+    fs::create_directories(m_dir / "music" / "B" / "01.mp3");
     const std::string refusal = Refusal(path);
     EXPECT_EQ(refusal.rfind("Can't create destination file", 0), 0u) << refusal;
 }

@@ -257,8 +257,14 @@ TEST(WriterSafety, KilledSaveLeavesTheOldOrTheNewFile)
         {0, 80}, {0, 85}, {0, 90}, {0, 93}, {0, 96}, {0, 98}, {0, 100}, {0, 103},
     };
     int oldCount = 0, newCount = 0;
+    // The original is put back as the session opened it, its date included: a file that
+    // changed since its opening is never saved over.
+    const timespec opened[2] = {{0, UTIME_OMIT},
+                                {time_t(song.Session.Model->Info.FileTimeSeconds),
+                                 long(song.Session.Model->Info.FileTimeNanoseconds)}};
     for (const Moment& moment : moments) {
         WriteFileBytes(song.Path, song.Original);
+        utimensat(AT_FDCWD, song.Path.c_str(), opened, 0);
         const std::string name = "pump call " + std::to_string(moment.PumpCall) + ", " +
                                  std::to_string(moment.Percent) + "%";
         saveInChild(moment.PumpCall, whole * moment.Percent / 100);

@@ -5,6 +5,7 @@
 #include "WriterSession.h"
 #include "core/Crc16.h"
 #include "core/FrameHeader.h"
+#include "core/SourceFile.h"
 #include "core/WavHeader.h"
 #include "edit/FileNameLength.h"
 
@@ -500,6 +501,13 @@ TEST(WriterErrors, CarryTheirTexts)
     const Damage removed = [](const fs::path& p) { fs::remove(p); };
     const Damage grown = [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) + 100); };
     const Damage emptied = [](const fs::path& p) { fs::resize_file(p, 0); };
+    // Rewritten with the same size: only the modification time tells.
+    const Damage rewritten = [](const fs::path& p) {
+        const Bytes bytes = ReadFileBytes(p);
+        const timespec later[2] = {{0, UTIME_OMIT}, {ModificationTime(p).tv_sec + 1, 0}};
+        WriteFileBytes(p, bytes);
+        utimensat(AT_FDCWD, p.c_str(), later, 0);
+    };
     const std::string noFile = std::strerror(ENOENT);
     const Case cases[] = {
         {"destination folder missing", false, "missing/out.mp3", nullptr,
@@ -508,10 +516,10 @@ TEST(WriterErrors, CarryTheirTexts)
          "Failed to open the file \"%s\" - " + noFile + DiskFullLine},
         {"source removed, Save", true, "", removed,
          "Failed to open the file \"%s\" - " + noFile + DiskFullLine},
-        {"source grown, Save As", false, "out.mp3", grown,
-         "Can't open source file - it has changed since it was opened"},
-        {"source grown, Save", true, "", grown,
-         "Can't open source file - it has changed since it was opened"},
+        {"source grown, Save As", false, "out.mp3", grown, FileChangedText},
+        {"source grown, Save", true, "", grown, FileChangedText},
+        {"source rewritten, Save As", false, "out.mp3", rewritten, FileChangedText},
+        {"source rewritten, Save", true, "", rewritten, FileChangedText},
         {"source emptied, Save", true, "", emptied,
          std::string("Failed to create file mapping - ") + std::strerror(EINVAL) + DiskFullLine},
     };

@@ -1,0 +1,59 @@
+// A new output file that appears under its final name only when it is complete.
+//
+// The bytes go to a file without a name (O_TMPFILE) or, where the file system has no such
+// files, to a hidden temporary name in the same folder, made with O_EXCL. Commit flushes the
+// file to disk and renames it over the final name in one step: an older file of that name
+// stays as it was until then, and a symbolic link planted at the name is replaced, never
+// written through. Anything short of Commit removes what was written.
+//
+// A process killed before Commit leaves nothing behind with O_TMPFILE; a hidden temporary
+// name carries the process number, and the next new file of the same name in that folder
+// removes those whose process is gone (and that belong to the same user).
+#pragma once
+
+#include <fcntl.h>
+#include <string>
+#include <sys/types.h>
+
+namespace zefrin {
+
+class NewFile
+{
+  public:
+    // `folder` is an open folder that `name` is relative to, or AT_FDCWD for a path.
+    // `failure` is the text every failure raises, followed by " - " and the system's text.
+    NewFile(int folder, const std::string& name, std::string failure, mode_t mode = 0666);
+    ~NewFile();
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+
+    int Handle() const { return m_handle; }
+
+    // Writes all of `size` bytes at the current position.
+    void Write(const void* data, size_t size);
+
+    // Flushes the file and puts it under its final name, replacing what had that name.
+    void Commit();
+    // The same, but never replaces: false (and nothing kept) when the name is taken.
+    bool CommitWithoutReplacing();
+    // Removes what was written; the final name is untouched.
+    void Discard();
+
+  private:
+    bool Publish(bool replace);
+    void MakeNamedTemporary(mode_t mode);
+    std::string TemporaryPrefix() const;
+    void RemoveStaleTemporaries() const;
+
+    int m_folder;
+    std::string m_name;     // the final name, relative to m_folder
+    std::string m_failure;  // the text failures raise
+    std::string m_tempName; // relative to m_folder; empty while the file has no name
+    int m_handle = -1;
+};
+
+// The prefix of the hidden temporary names of `finalName` (its last component): they are
+// this prefix, the process number, '-' and six random characters.
+std::string TemporaryNamePrefix(const std::string& finalName);
+
+} // namespace zefrin
