@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 
 using namespace zefrin;
 using namespace zefrin::test;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -66,6 +68,59 @@ TEST(SourceFile, FailureTexts)
         EXPECT_EQ(ErrorOf([&] { OpenAndMapFile((dir / "ro.mp3").string(), true, false, texts); }),
                   "Access to file is denied (read only?) - Permission denied");
     }
+}
+
+TEST(SourceFile, OnlyRegularFilesAreOpenedAndNothingWaits)
+{
+    TempDir dir;
+    MessageTexts texts;
+    fs::create_directory(dir / "folder.mp3");
+    ASSERT_EQ(mkfifo((dir / "pipe.mp3").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero.mp3");
+    struct Case
+    {
+        fs::path Name;
+        std::string SystemText;
+    };
+    const Case cases[] = {
+        {dir / "folder.mp3", "Is a directory"},
+        {dir / "pipe.mp3", "Not a regular file"}, // nobody writes: open must not wait
+        {dir / "zero.mp3", "Not a regular file"},
+        {"/dev/null", "Not a regular file"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.Name.string();
+        EXPECT_EQ(ErrorOf([&] { OpenAndMapFile(name, false, false, texts); }),
+                  "Failed to open the file \"" + name + "\" - " + c.SystemText);
+        if (c.SystemText != "Is a directory") { // a folder cannot even be opened for writing
+            EXPECT_EQ(ErrorOf([&] { OpenAndMapFile(name, true, false, texts); }),
+                      "Access to file is denied (read only?) - " + c.SystemText);
+        }
+    }
+}
+
+TEST(SourceFile, AFileShortenedWhileMappedReadsAsZerosAndSaysSo)
+{
+    TempDir dir;
+    const auto page = size_t(sysconf(_SC_PAGESIZE));
+    WriteFileBytes(dir / "a.mp3", Bytes(3 * page, 0xAA));
+    MessageTexts texts;
+    SourceFile file = OpenAndMapFile((dir / "a.mp3").string(), false, false, texts, false);
+    SourceFile other = OpenAndMapFile((dir / "a.mp3").string(), false, false, texts, false);
+    EXPECT_FALSE(file.Shrunk());
+    ASSERT_EQ(truncate((dir / "a.mp3").c_str(), off_t(page)), 0);
+
+    // Past the new end the system has nothing to show: without the guard this read ends the
+    // program with SIGBUS.
+    const volatile uint8_t* view = file.View;
+    EXPECT_EQ(view[0], 0xAA);
+    EXPECT_EQ(view[2 * page + 5], 0);
+    EXPECT_EQ(view[page + 1], 0);
+    EXPECT_TRUE(file.Shrunk());
+    // Each mapping knows of its own reads only.
+    EXPECT_FALSE(other.Shrunk());
+    file.Unmap();
+    EXPECT_FALSE(file.Shrunk());
 }
 
 TEST(SourceFile, HandleHelpersRefuseShortTransfers)

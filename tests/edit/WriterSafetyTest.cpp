@@ -2,6 +2,7 @@
 // original (or, once replaced, the complete result), and Save As refuses to write into the
 // file it reads however that file is named.
 #include "WriterSession.h"
+#include "core/SourceFile.h"
 
 #include <cerrno>
 #include <chrono>
@@ -339,4 +340,129 @@ TEST(WriterSafety, SaveAsToANameDifferingOnlyInCaseWritesThatFile)
         EXPECT_EQ(int64_t(fs::file_size(dest)), session.State.PredictedSize) << name;
         EXPECT_TRUE(ReadFileBytes(source) == original) << name;
     }
+}
+
+namespace {
+
+// Does `harm` at the n-th time the writer lets the user interface run.
+class HarmingPump final : public EventPump
+{
+  public:
+    HarmingPump(int at, std::function<void()> harm)
+        : m_at(at)
+        , m_harm(std::move(harm))
+    {
+    }
+    void ProcessMessages() override
+    {
+        if (++m_calls == m_at)
+            m_harm();
+    }
+    void ProgressChanged(int) override {}
+
+  private:
+    int m_at;
+    int m_calls = 0;
+    std::function<void()> m_harm;
+};
+
+} // namespace
+
+TEST(WriterSafety, SourceChangedDuringTheSaveIsRefusedAndNothingIsReplaced)
+{
+    // Another program shortens, rewrites or removes the file while it is being saved. Frames
+    // whose gain changes are read through the mapping (where a shortened file used to end the
+    // program with SIGBUS); unchanged ones are copied by the kernel.
+    struct Harm
+    {
+        const char* Name;
+        std::function<void(const fs::path&)> Do;
+    };
+    const Harm harms[] = {
+        {"shortened to a third",
+         [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) / 3); }},
+        {"emptied", [](const fs::path& p) { fs::resize_file(p, 0); }},
+        {"removed", [](const fs::path& p) { fs::remove(p); }},
+    };
+    for (const Harm& harm : harms) {
+        for (const bool inPlace : {false, true}) {
+            for (const int amplification : {0, 2}) {
+                const std::string name = std::string(harm.Name) +
+                                         (inPlace ? ", Save" : ", Save As") + ", amplification " +
+                                         std::to_string(amplification);
+                TempDir dir;
+                const fs::path path = dir / "song.mp3";
+                const fs::path out = dir / "out.mp3";
+                WriteFileBytes(path, BuildFile(TaggedSong(8000)));
+                WriteFileText(out, "an older output");
+                WriterSession session;
+                session.Open(path);
+                session.Controls.Amplification = amplification;
+                session.Controls.Begin = 4;
+                HarmingPump pump(2, [&] { harm.Do(path); });
+                session.PumpOverride = &pump;
+                EXPECT_EQ(ErrorText([&] { inPlace ? session.Save() : session.SaveAs(out); }),
+                          FileChangedText)
+                    << name;
+                EXPECT_EQ(ReadFileText(out), "an older output") << name;
+                EXPECT_TRUE(HiddenFiles(dir.Path()).empty()) << name;
+            }
+        }
+    }
+}
+
+TEST(WriterSafety, KilledSaveAsLeavesTheOlderOutputOrTheWholeNewOne)
+{
+    EditedSong song(TaggedSong(15000));
+    TempDir other;
+    const fs::path out = other / "out.mp3";
+    song.Session.SaveAs(out);
+    const Bytes expected = ReadFileBytes(out);
+    const WriteParameters saveAs = song.Session.Parameters(out.string());
+
+    // Killed from outside at moments spread over a whole save and a little past it, and from
+    // inside the frame loop.
+    auto killedSave = [&](int pumpCall, std::chrono::microseconds delay) {
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t child = fork();
+        if (child == 0) {
+            KillingPump pump(pumpCall);
+            song.Session.PumpOverride = &pump;
+            try {
+                song.Session.Write(saveAs);
+            } catch (...) {
+                _exit(1);
+            }
+            _exit(0);
+        }
+        if (pumpCall == 0 && delay.count() >= 0) {
+            std::this_thread::sleep_for(delay);
+            kill(child, SIGKILL);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "the save failed";
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - start);
+    };
+    const auto whole = killedSave(0, std::chrono::microseconds(-1));
+    ASSERT_TRUE(FileHolds(out, expected));
+
+    int older = 0, newer = 0;
+    for (const int percent : {0, 10, 25, 40, 55, 70, 80, 90, 95, 100, 110, 130}) {
+        for (const int pumpCall : {0, percent == 0 ? 3 : 0}) {
+            WriteFileText(out, "an older output");
+            killedSave(pumpCall, whole * percent / 100);
+            const bool isOlder = ReadFileText(out) == "an older output";
+            const bool isNew = FileHolds(out, expected);
+            EXPECT_TRUE(isOlder || isNew) << percent << "%: " << fs::file_size(out) << " bytes";
+            EXPECT_EQ(std::distance(fs::directory_iterator(other.Path()), fs::directory_iterator()),
+                      1)
+                << percent << "%: something besides the output";
+            older += isOlder;
+            newer += isNew;
+        }
+    }
+    RecordProperty("KilledWithOlderOutput", older);
+    RecordProperty("KilledWithNewOutput", newer);
 }
