@@ -2,6 +2,7 @@
 // original (or, once replaced, the complete result), and Save As refuses to write into the
 // file it reads however that file is named.
 #include "WriterSession.h"
+#include "core/NewFile.h"
 #include "core/SourceFile.h"
 
 #include <cerrno>
@@ -231,14 +232,18 @@ TEST(WriterSafety, KilledSaveLeavesTheOldOrTheNewFile)
         return std::chrono::duration_cast<std::chrono::microseconds>(
             std::chrono::steady_clock::now() - start);
     };
-    // What a killed save may leave besides the file is its own temporary file.
+    // The new file has no name until it is complete; what a save killed in the instant
+    // between its naming and the rename may leave is its own temporary file, which the next
+    // save in the folder removes.
+    int leftOver = 0;
     auto takeTemporaryFiles = [&](const std::string& context) {
         for (const std::string& hidden : HiddenFiles(song.Dir.Path())) {
-            EXPECT_TRUE(hidden.starts_with(".song.mp3.")) << context << ": " << hidden;
-            fs::remove(song.Dir / hidden);
+            EXPECT_TRUE(hidden.starts_with(TemporaryNamePrefix("song.mp3")))
+                << context << ": " << hidden;
+            ++leftOver;
         }
         EXPECT_EQ(std::distance(fs::directory_iterator(song.Dir.Path()), fs::directory_iterator()),
-                  1)
+                  1 + HiddenFiles(song.Dir.Path()).size())
             << context;
     };
 
@@ -283,6 +288,12 @@ TEST(WriterSafety, KilledSaveLeavesTheOldOrTheNewFile)
     }
     RecordProperty("KilledWithOldFile", oldCount);
     RecordProperty("KilledWithNewFile", newCount);
+    RecordProperty("TemporaryFilesLeft", leftOver);
+    WriteFileBytes(song.Path, song.Original);
+    utimensat(AT_FDCWD, song.Path.c_str(), opened, 0);
+    saveInChild(0, std::chrono::microseconds(-1));
+    EXPECT_TRUE(FileHolds(song.Path, expected));
+    EXPECT_TRUE(HiddenFiles(song.Dir.Path()).empty());
 }
 
 TEST(WriterSafety, SaveAsOntoTheSourceIsRefusedHoweverSpelt)
