@@ -155,14 +155,21 @@ TEST(WriterSafety, FullDiskLeavesTheOriginal)
 
 TEST(WriterSafety, ReadOnlyFolderLeavesTheOriginal)
 {
-    if (IsRoot())
-        GTEST_SKIP() << "root writes into read-only folders";
     EditedSong song(TaggedSong(200));
-    fs::permissions(song.Dir.Path(),
-                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
-    const std::string text = ErrorText([&] { song.Session.Save(); });
-    fs::permissions(song.Dir.Path(), fs::perms::owner_write, fs::perm_options::add);
+    // The file may be written, its folder not. Root may write anything, so the save runs in a
+    // child that gives root up.
+    fs::permissions(song.Path, fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                                   ~fs::perms::others_exec);
+    fs::permissions(song.Dir.Path(), fs::perms::owner_read | fs::perms::owner_exec |
+                                         fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec);
+    const std::string text = InChild([&] {
+        if (IsRoot() &&
+            (setgroups(0, nullptr) != 0 || setgid(NobodyId) != 0 || setuid(NobodyId) != 0))
+            return std::string("still root");
+        return ErrorText([&] { song.Session.Save(); });
+    });
+    fs::permissions(song.Dir.Path(), fs::perms::owner_all);
     EXPECT_EQ(text, std::string("Can't change file - ") + std::strerror(EACCES) + DiskFullLine);
     song.ExpectOriginalKept("read-only folder");
 }
