@@ -118,6 +118,30 @@ TEST_F(CueSheetReaderTest, GeneratedSheetReadsBackWithNumbersOnly)
     }
 }
 
+TEST_F(CueSheetReaderTest, SheetsOfMoreThanHundredMinutesReadBack)
+{
+    // Two and a half hours. Multiples of 49 frames (1.28 s) are whole hundredths, so their
+    // times read back to the very frame.
+    m_model->Info.FrameCount = 344531;
+    const std::vector<int32_t> starts{0, 98000, 229663, 229810, 343000};
+    const std::string text = CueSheetText(m_model->Info.Reference, "/music/long.mp3", starts);
+    EXPECT_NE(text.find("INDEX 01 99:59:36\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("INDEX 01 100:03:20\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("INDEX 01 149:20:00\r\n"), std::string::npos) << text;
+    EXPECT_EQ(Starts(Read(text)), starts);
+
+    // Written by hand: the minutes are every digit before the first colon; two-digit minutes
+    // keep their fixed places, whatever stands between the fields.
+    const std::pair<std::string, int32_t> times[] = {
+        {"120:10:18", 276014},          {"0120:10:18", 276014}, {"00120:10:18 REM", 276014},
+        {"99:59:98", 229686},           {"04.10.48", 9588},     {"04:10:48:00", 9588},
+        {"149:59:99 trailing", 344530},
+    };
+    for (const auto& [time, start] : times)
+        EXPECT_EQ(Starts(Read(test::CueText({"INDEX 01 " + time}))), std::vector<int32_t>{start})
+            << time;
+}
+
 TEST_F(CueSheetReaderTest, LineEndsBlanksAndCaseOfKeywords)
 {
     const CueSheet sheet = Read("\tPERFORMER \"A\"  \n"
@@ -181,6 +205,12 @@ TEST_F(CueSheetReaderTest, RefusalsName)
          "invalid CUE file - bad index order"},
         {{"INDEX 01 00:00:10", "INDEX 01 00:00:00"}, "invalid CUE file - bad index order"},
         {{"INDEX 01 00:00:00", "INDEX 01 04:10:53"}, "invalid CUE file - index out of range"},
+        {{"INDEX 01 100:00:00"}, "invalid CUE file - index out of range"},
+        // No overflow brings a time of ages back into the file.
+        {{"INDEX 01 00:00:00", "INDEX 01 18446744073709551616:00:00"},
+         "invalid CUE file - index out of range"},
+        {{"INDEX 01 00:00:00", "INDEX 01 307445734561825860:16:00"},
+         "invalid CUE file - index out of range"},
         {{"FILE \"a.mp3\" MP3", "TRACK 01 AUDIO", "INDEX 01 00:00:00", "PERFORMER \"A\"",
           "TRACK 02 AUDIO", "PERFORMER \"B\""},
          "CUE PERFORMER found after INDEX"},
@@ -189,7 +219,10 @@ TEST_F(CueSheetReaderTest, RefusalsName)
         {{"INDEX 01 00:-1:00"}, "'-1' is not a valid integer value"},
         {{"INDEX 01 00:00: 5"}, "' 5' is not a valid integer value"},
         {{"INDEX 01 00:00"}, "'' is not a valid integer value"},
-        {{"INDEX 01 100:00:00"}, "':0' is not a valid integer value"},
+        {{"INDEX 01 1:00:00"}, "'1:' is not a valid integer value"},
+        {{"INDEX 01 1x0:00:00"}, "'1x0' is not a valid integer value"},
+        {{"INDEX 01 100:0x:00"}, "'0x' is not a valid integer value"},
+        {{"INDEX 01 100:00"}, "'' is not a valid integer value"},
     };
     for (const auto& [lines, refusal] : cases)
         EXPECT_EQ(Refusal(test::CueText(lines)), refusal) << test::CueText(lines);
