@@ -165,7 +165,9 @@ void CueSheetReader::Index(std::string_view line)
     const int64_t start = MillisecondsToFrames64(m_model.Info.Reference, IndexMilliseconds(line));
     if (k > 0 && Sheet.Tracks[k - 1].StartFrame >= start)
         throw Error("invalid CUE file - bad index order");
-    if (start > m_model.Info.FrameCount)
+    // A track starting at the end of the file would have no frame at all: its file would be
+    // headers without audio.
+    if (start >= m_model.Info.FrameCount)
         throw Error("invalid CUE file - index out of range");
 
     const std::string prefix = m_performer.empty() ? std::string() : m_performer + " - ";

@@ -86,7 +86,7 @@ TEST_F(CueSheetReaderTest, AlbumAndTrackLinesNameTheFiles)
         "  TRACK 05 AUDIO",
         "    PERFORMER \"X\"",
         "    TITLE \"Y/Z?\"",
-        "    INDEX 01 04:10:50",
+        "    INDEX 01 04:10:48",
     }));
     // clang-format on
     EXPECT_EQ(sheet.AlbumPerformer, "Album Artist");
@@ -96,9 +96,8 @@ TEST_F(CueSheetReaderTest, AlbumAndTrackLinesNameTheFiles)
     EXPECT_EQ(Names(sheet),
               (std::vector<std::string>{"01 First - Opening.mp3", "02 Second -.mp3",
                                         "03 Unquoted.mp3", "04.mp3", "05 X - Y-Z .mp3"}));
-    // Hundredths of seconds, not CD frames; 04:10:50 is the frame count itself: a start
-    // there is accepted and makes an empty last track.
-    EXPECT_EQ(Starts(sheet), (std::vector<int32_t>{0, 382, 2296, 4593, FileFrames}));
+    // Hundredths of seconds, not CD frames; 04:10:48 is the last frame, a track of one frame.
+    EXPECT_EQ(Starts(sheet), (std::vector<int32_t>{0, 382, 2296, 4593, FileFrames - 1}));
 }
 
 TEST_F(CueSheetReaderTest, GeneratedSheetReadsBackWithNumbersOnly)
@@ -201,10 +200,12 @@ TEST_F(CueSheetReaderTest, RefusalsName)
         {{"TRACK 02 AUDIO"}, "invalid CUE file"},
         {{"TRACK 01 AUDIO", "TRACK 01 AUDIO", "INDEX 01 00:00:00", "TRACK 01 AUDIO"},
          "invalid CUE file"},
-        {{"INDEX 01 00:00:00", "INDEX 01 04:10:50", "INDEX 01 04:10:50"},
+        {{"INDEX 01 00:00:00", "INDEX 01 04:10:48", "INDEX 01 04:10:48"},
          "invalid CUE file - bad index order"},
         {{"INDEX 01 00:00:10", "INDEX 01 00:00:00"}, "invalid CUE file - bad index order"},
         {{"INDEX 01 00:00:00", "INDEX 01 04:10:53"}, "invalid CUE file - index out of range"},
+        // At the frame count itself: a track without a frame.
+        {{"INDEX 01 00:00:00", "INDEX 01 04:10:50"}, "invalid CUE file - index out of range"},
         {{"INDEX 01 100:00:00"}, "invalid CUE file - index out of range"},
         // No overflow brings a time of ages back into the file.
         {{"INDEX 01 00:00:00", "INDEX 01 18446744073709551616:00:00"},

@@ -5,6 +5,7 @@
 #include "cue/CueSplitter.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace zefrin {
@@ -220,8 +221,25 @@ TEST_F(CueSplitTest, NoCueSheetAtAllFindsNothing)
     EXPECT_EQ(Tree(m_dir.Path()), (std::vector<std::string>{"music", "music/live.mp3"}));
 }
 
+// The INDEX time, in hundredths as cue sheets hold it, of the first time at frame `frame`.
+std::string CueTimeOfFrame(const FrameHeader& reference, int32_t frame)
+{
+    const uint64_t scaled = uint64_t(frame) * SamplesPerFrame(reference) * 100;
+    const uint64_t c = (scaled + reference.SampleRate - 1) / reference.SampleRate;
+    EXPECT_EQ(int64_t(MillisecondsToFrames(reference, uint32_t(c * 10))), frame);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u", unsigned(c / 6000), unsigned(c / 100 % 60),
+                  unsigned(c % 100));
+    return text;
+}
+
 TEST_F(CueSplitTest, RefusedSheetsWriteNothing)
 {
+    Place(test::CueText(TwoTracks));
+    const std::string atTheEnd =
+        CueTimeOfFrame(m_file.Model->Info.Reference, m_file.Model->Info.FrameCount);
+    const std::string lastFrame =
+        CueTimeOfFrame(m_file.Model->Info.Reference, m_file.Model->Info.FrameCount - 1);
     std::vector<std::string> hundred{"PERFORMER \"A\"", "TITLE \"B\"", "FILE \"live.mp3\" MP3"};
     // One every 30 ms, more than a frame apart.
     for (int t = 0; t < 100; ++t) {
@@ -234,6 +252,10 @@ TEST_F(CueSplitTest, RefusedSheetsWriteNothing)
         {{"TITLE \"B\"", "FILE \"live.mp3\" MP3", "INDEX 01 00:00:00", "INDEX 01 00:00:00"},
          "invalid CUE file - bad index order"},
         {{"TITLE \"B\"", "FILE \"live.mp3\" MP3", "INDEX 01 00:00:00", "INDEX 01 00:04:00"},
+         "invalid CUE file - index out of range"},
+        // A last track that would hold no frame, after one that holds a single frame.
+        {{"TITLE \"B\"", "FILE \"live.mp3\" MP3", "INDEX 01 00:00:00", "INDEX 01 " + lastFrame,
+          "INDEX 01 " + atTheEnd},
          "invalid CUE file - index out of range"},
         {{"TITLE \"B\"", "FILE \"live.mp3\" MP3", "INDEX 01 00:00:00", "PERFORMER \"A\"",
           "PERFORMER \"C\"", "INDEX 01 00:01:00"},
