@@ -173,7 +173,8 @@ void CueSheetReader::Index(std::string_view line)
     const std::string prefix = m_performer.empty() ? std::string() : m_performer + " - ";
     const std::string name = TwoDigits(int(k) + 1) + " " + prefix + m_title;
     CueTrack track;
-    track.Name = SanitizeFileName(std::string(Stripped(name)) + m_extension);
+    track.Name = ShortenedName(SanitizeFileName(std::string(Stripped(name)) + m_extension),
+                               m_extension.size());
     track.StartFrame = static_cast<decltype(track.StartFrame)>(start);
     Sheet.Tracks.push_back(track);
 
@@ -189,7 +190,8 @@ CueSheet ReadCueSheet(const std::string& cueName, const StreamModel& model,
 {
     const std::string text = ReadTextFile(cueName);
     CueSheetReader reader(model, settings, state);
-    size_t at = 0;
+    // A byte-order mark, as editors save UTF-8, would hide the keyword of the first line.
+    size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     while (at < text.size()) {
         // Lines end in CR LF, LF or CR alike.
         const size_t stop = text.find_first_of("\r\n", at);

@@ -141,6 +141,21 @@ TEST_F(CueSheetReaderTest, SheetsOfMoreThanHundredMinutesReadBack)
             << time;
 }
 
+TEST_F(CueSheetReaderTest, ByteOrderMarkBeforeTheFirstLine)
+{
+    const CueSheet sheet =
+        Read("\xEF\xBB\xBF" + test::CueText({"FILE \"a.mp3\" MP3", "TRACK 01 AUDIO",
+                                             "TITLE \"Song\"", "INDEX 01 00:00:00"}));
+    // The FILE line is seen, so the title is the track's and not the album's.
+    EXPECT_EQ(sheet.AlbumTitle, "");
+    EXPECT_EQ(Names(sheet), std::vector<std::string>{"01 Song.mp3"});
+    // Only at the very start; elsewhere the bytes are text like any other.
+    const std::string mark = "\xEF\xBB\xBF";
+    EXPECT_EQ(Read(test::CueText({"TITLE \"" + mark + "A\""})).AlbumTitle, mark + "A");
+    EXPECT_EQ(Starts(Read(mark + "INDEX 01 00:00:00\r\n" + mark + "INDEX 01 00:01:00")),
+              std::vector<int32_t>{0});
+}
+
 TEST_F(CueSheetReaderTest, LineEndsBlanksAndCaseOfKeywords)
 {
     const CueSheet sheet = Read("\tPERFORMER \"A\"  \n"
@@ -173,6 +188,32 @@ TEST_F(CueSheetReaderTest, HostileTitlesBecomePlainNames)
     }));
     EXPECT_EQ(Names(sheet), (std::vector<std::string>{"01 ..-..-x.mp3", "02 -etc - ...mp3",
                                                       "03 a''bxc-d e[f]g h.mp3"}));
+}
+
+TEST_F(CueSheetReaderTest, ControlCharactersAndLongTitlesMakeValidNames)
+{
+    // Over 300 bytes of "é" (two bytes) after "02 x", so that the cut at 251 bytes (255 less
+    // ".mp3") falls inside one. Quotes grow the name as they are replaced.
+    std::string longTitle = "x";
+    while (longTitle.size() < 300)
+        longTitle += "\xC3\xA9";
+    const CueSheet sheet = Read(test::CueText({
+        "FILE \"a.mp3\" MP3",
+        "TRACK 01 AUDIO",
+        "TITLE \"a\x1b[31mb\x7f\tc\x01\"",
+        "INDEX 01 00:00:00",
+        "TRACK 02 AUDIO",
+        "TITLE \"" + longTitle + "\"",
+        "INDEX 01 00:01:00",
+        "TRACK 03 AUDIO",
+        "PERFORMER \"" + std::string(200, '"') + "\"",
+        "INDEX 01 00:02:00",
+    }));
+    ASSERT_EQ(sheet.Tracks.size(), 3u);
+    // The control character at the end of the title is stripped with the line's blanks.
+    EXPECT_EQ(sheet.Tracks[0].Name, "01 a [31mb  c.mp3");
+    EXPECT_EQ(sheet.Tracks[1].Name, "02 " + longTitle.substr(0, 247) + ".mp3");
+    EXPECT_EQ(sheet.Tracks[2].Name, "03 " + std::string(248, '\'') + ".mp3");
 }
 
 TEST_F(CueSheetReaderTest, WavOutputNamesTheTracksWav)

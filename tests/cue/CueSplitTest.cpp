@@ -169,10 +169,51 @@ const FolderCase FolderCases[] = {
     {"DotDotFallsBackToTheFileName", {"TITLE \"..\""}, "..", "", "live"},
     {"DotTitle", {"TITLE \".\""}, "", "", "live"},
     {"SeparatorsInTheTag", {}, "AC/DC", "Live: 1991?", "AC-DC - Live  1991 "},
+    {"ControlCharactersInTheTag", {}, "A\nB", "C\x1b[0m\x7f", "A B - C [0m "},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CueSplitFolderTest, ::testing::ValuesIn(FolderCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(CueSplitTest, HostileNamesMakeExactlyTheShortenedFiles)
+{
+    // Names of 400 bytes and more of "é" (two bytes each), cut where a character would be
+    // halved.
+    std::string e200;
+    for (int i = 0; i < 200; ++i)
+        e200 += "\xC3\xA9";
+    const fs::path path = Place(test::CueText({
+        "PERFORMER \"Band\x1b[31m\"",
+        "TITLE \"" + e200 + "\"",
+        "FILE \"live.mp3\" MP3",
+        "TRACK 01 AUDIO",
+        "TITLE \"Line\x7f"
+        "End\tTab\"",
+        "INDEX 01 00:00:00",
+        "TRACK 02 AUDIO",
+        "TITLE \"x" + e200 + "\"",
+        "INDEX 01 00:00:50",
+        "TRACK 03 AUDIO",
+        "TITLE \"a/b\"",
+        "INDEX 01 00:01:00",
+        "TRACK 04 AUDIO",
+        "TITLE \"..\"",
+        "INDEX 01 00:01:50",
+    }));
+    const SplitResult split = Split(path);
+    const std::string folder = "music/Band [31m - " + e200.substr(0, 242);
+    std::vector<std::string> expected{"music",
+                                      folder,
+                                      folder + "/01 Line End Tab.mp3",
+                                      folder + "/02 x" + e200.substr(0, 246) + ".mp3",
+                                      folder + "/03 a-b.mp3",
+                                      folder + "/04 ...mp3",
+                                      "music/live.cue",
+                                      "music/live.mp3"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Tree(m_dir.Path()), expected);
+    EXPECT_EQ(split.Files.size(), 4u);
+}
 
 TEST_F(CueSplitTest, CueSheetInTheTagIsUsedAndRemoved)
 {
