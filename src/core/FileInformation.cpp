@@ -153,10 +153,16 @@ std::string FormatMinutes(const FrameHeader& reference, uint32_t frames)
 
 std::string FormatCueTime(const FrameHeader& reference, uint32_t frames)
 {
-    const uint32_t c = FramesToMilliseconds(reference, frames) / 10;
-    const uint32_t t = c / 100;
-    char text[32];
-    std::snprintf(text, sizeof text, "%02u:%02u:%02u", t / 60, t % 60, c % 100);
+    // In 64 bits: past 49 days (reachable with the 72 ms frames of 8 kHz) the milliseconds
+    // no longer fit 32. From 100 minutes on the minutes simply take a third digit.
+    if (reference.SampleRate == 0)
+        return "00:00:00";
+    const uint64_t ms = uint64_t(frames) * SamplesPerFrame(reference) * 1000 / reference.SampleRate;
+    const uint64_t c = ms / 10;
+    const uint64_t t = c / 100;
+    char text[48];
+    std::snprintf(text, sizeof text, "%02llu:%02u:%02u", static_cast<unsigned long long>(t / 60),
+                  unsigned(t % 60), unsigned(c % 100));
     return text;
 }
 

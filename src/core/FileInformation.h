@@ -48,7 +48,8 @@ FileInformation ShowFileInformation(StreamModel& model, const MessageTexts& text
 std::string FormatSeconds(const FrameHeader& reference, uint32_t frames, int decimals);
 // Minutes:seconds.hundredths: 0:26.12.
 std::string FormatMinutes(const FrameHeader& reference, uint32_t frames);
-// Cue sheet time mm:ss:hh: 00:26:12.
+// Cue sheet time mm:ss:hh: 00:26:12; from 100 minutes on the minutes take more digits:
+// 150:00:00.
 std::string FormatCueTime(const FrameHeader& reference, uint32_t frames);
 // 0:26, or 1h02 from one hour on.
 std::string FormatLength(const FrameHeader& reference, uint32_t frames);

@@ -5,6 +5,7 @@
 #include "core/FrameHeader.h"
 #include "edit/TrimFigures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
@@ -48,19 +49,56 @@ bool IsTrackLine(std::string_view line)
     return line.size() == 14 && line.substr(0, 6) == "TRACK " && line.substr(8) == " AUDIO";
 }
 
-// A two-digit field of the INDEX time at `position` (counted from 0).
-uint32_t TimeField(std::string_view line, size_t position)
+// A decimal field of the INDEX time, named in the error when it is not a number. Values
+// beyond `cap` are kept at it, so that no arithmetic on them overflows.
+uint64_t Number(std::string_view field, uint64_t cap)
 {
-    const std::string_view field = position < line.size() ? line.substr(position, 2) : "";
-    bool digits = !field.empty();
-    uint32_t value = 0;
+    if (field.empty())
+        throw Error("'' is not a valid integer value");
+    uint64_t value = 0;
     for (const char c : field) {
-        digits = digits && c >= '0' && c <= '9';
-        value = value * 10 + uint32_t(c - '0');
+        if (c < '0' || c > '9')
+            throw Error("'" + std::string(field) + "' is not a valid integer value");
+        value = std::min(value * 10 + uint64_t(c - '0'), cap);
     }
-    if (!digits)
-        throw Error("'" + std::string(field) + "' is not a valid integer value");
     return value;
+}
+
+// A two-digit field of the INDEX time at `position` (counted from 0).
+uint64_t TimeField(std::string_view line, size_t position)
+{
+    return Number(position < line.size() ? line.substr(position, 2) : "", 99);
+}
+
+// More minutes than any file holds: its frames are counted in 32 bits, and no frame lasts
+// longer than 144 ms. Kept below this, the milliseconds times a sample rate fit 64 bits.
+constexpr uint64_t MinutesCap = 1'000'000'000;
+
+// The milliseconds of the time after "INDEX 01 ". Two-digit minutes are read at fixed
+// places, as cue sheets have always been read; from 100 minutes on the minutes are all the
+// text before the first colon, and seconds and hundredths follow that colon.
+uint64_t IndexMilliseconds(std::string_view line)
+{
+    constexpr size_t at = 9;
+    size_t minutesEnd = at + 2;
+    const size_t colon = line.find(':', at);
+    if (colon != std::string_view::npos && colon > minutesEnd)
+        minutesEnd = colon;
+    const uint64_t minutes = minutesEnd == at + 2
+                                 ? TimeField(line, at)
+                                 : Number(line.substr(at, minutesEnd - at), MinutesCap);
+    const uint64_t seconds = TimeField(line, minutesEnd + 1);
+    const uint64_t hundredths = TimeField(line, minutesEnd + 4);
+    return (minutes * 60 + seconds) * 1000 + hundredths * 10;
+}
+
+// MillisecondsToFrames, truncating as it does, for times past the 32 bits it takes.
+int64_t MillisecondsToFrames64(const FrameHeader& reference, uint64_t milliseconds)
+{
+    const uint64_t samples = SamplesPerFrame(reference);
+    if (samples == 0)
+        return 0;
+    return int64_t(milliseconds * reference.SampleRate / (samples * 1000));
 }
 
 std::string TwoDigits(int number)
@@ -124,21 +162,20 @@ void CueSheetReader::Index(std::string_view line)
     if (k >= size_t(MaxCueTracks))
         throw Error("invalid CUE file - too many tracks");
 
-    const uint32_t minutes = TimeField(line, 9);
-    const uint32_t seconds = TimeField(line, 12);
-    const uint32_t hundredths = TimeField(line, 15);
-    const uint32_t milliseconds = (minutes * 60 + seconds) * 1000 + hundredths * 10;
-    const auto start = int32_t(MillisecondsToFrames(m_model.Info.Reference, milliseconds));
+    const int64_t start = MillisecondsToFrames64(m_model.Info.Reference, IndexMilliseconds(line));
     if (k > 0 && Sheet.Tracks[k - 1].StartFrame >= start)
         throw Error("invalid CUE file - bad index order");
-    if (start > m_model.Info.FrameCount)
+    // A track starting at the end of the file would have no frame at all: its file would be
+    // headers without audio.
+    if (start >= m_model.Info.FrameCount)
         throw Error("invalid CUE file - index out of range");
 
     const std::string prefix = m_performer.empty() ? std::string() : m_performer + " - ";
     const std::string name = TwoDigits(int(k) + 1) + " " + prefix + m_title;
     CueTrack track;
-    track.Name = SanitizeFileName(std::string(Stripped(name)) + m_extension);
-    track.StartFrame = start;
+    track.Name = ShortenedName(SanitizeFileName(std::string(Stripped(name)) + m_extension),
+                               m_extension.size());
+    track.StartFrame = static_cast<decltype(track.StartFrame)>(start);
     Sheet.Tracks.push_back(track);
 
     // A track without a TITLE line of its own is not named after the track before it.
@@ -153,7 +190,8 @@ CueSheet ReadCueSheet(const std::string& cueName, const StreamModel& model,
 {
     const std::string text = ReadTextFile(cueName);
     CueSheetReader reader(model, settings, state);
-    size_t at = 0;
+    // A byte-order mark, as editors save UTF-8, would hide the keyword of the first line.
+    size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     while (at < text.size()) {
         // Lines end in CR LF, LF or CR alike.
         const size_t stop = text.find_first_of("\r\n", at);

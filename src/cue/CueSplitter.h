@@ -34,11 +34,17 @@ struct CueSheet
 CueSheet ReadCueSheet(const std::string& cueName, const StreamModel& model,
                       const SettingsRecord& settings, const EditState& state);
 
-// Replaces the characters a file name may not hold; the last character is never changed.
+// Replaces the characters a file name may not hold, control characters among them; the last
+// character is kept unless it is '/' or a control character.
 std::string SanitizeFileName(const std::string& name);
 
+// `name` cut to the 255 bytes one component of a path may hold, at the start of a UTF-8
+// character, its last `kept` bytes (a file's extension) kept whole.
+std::string ShortenedName(const std::string& name, size_t kept = 0);
+
 // A folder name from a cue sheet or a tag made safe: the file-name replacements for every
-// character, and "." or ".." (or an empty result) refused by returning an empty name.
+// character, shortened as ShortenedName does, and "." or ".." (or an empty result) refused by
+// returning an empty name.
 std::string SanitizeFolderName(const std::string& name);
 
 // The volume and fade controls of the window at the moment of the split.

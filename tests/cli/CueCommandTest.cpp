@@ -62,6 +62,14 @@ long FrameOfCueTime(long frame)
     return hundredths * 10 * 44100 / (1152 * 1000);
 }
 
+// The first cue sheet time that reads back as `frame`: its start rounded up to hundredths.
+std::string CueTimeAtOrAfter(long frame)
+{
+    const long hundredths = (frame * 1152 * 100 + 44100 - 1) / 44100;
+    return TwoDigits(hundredths / 6000) + ":" + TwoDigits(hundredths / 100 % 60) + ":" +
+           TwoDigits(hundredths % 100);
+}
+
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -309,6 +317,9 @@ TEST_F(CueCommand, RefusedCueSheetsEndTheSplitWithTheirMessage)
          "    INDEX 01 00:07:00\r\n",
          "invalid CUE file - bad index order."},
         {"  TRACK 02 AUDIO\r\n    INDEX 01 09:00:00\r\n", "invalid CUE file - index out of range."},
+        // The first time that reads as the frame count: a track without a frame.
+        {"  TRACK 02 AUDIO\r\n    INDEX 01 " + CueTimeAtOrAfter(s_frames) + "\r\n",
+         "invalid CUE file - index out of range."},
         {"  TRACK 02 AUDIO\r\n    PERFORMER \"A\"\r\n    INDEX 01 00:07:00\r\n"
          "    PERFORMER \"B\"\r\n    PERFORMER \"C\"\r\n",
          "CUE PERFORMER found after INDEX."},

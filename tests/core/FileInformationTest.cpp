@@ -30,6 +30,10 @@ TEST(TimeTexts, FromFrameCounts)
     EXPECT_EQ(FormatSeconds(h, 1000, 3), "26.122s");
     EXPECT_EQ(FormatMinutes(h, 1000), "0:26.12");
     EXPECT_EQ(FormatCueTime(h, 1000), "00:26:12");
+    // Minutes take a third digit from 100 on, and more when the milliseconds pass 32 bits.
+    EXPECT_EQ(FormatCueTime(h, 229687), "99:59:98");
+    EXPECT_EQ(FormatCueTime(h, 344531), "149:59:99");
+    EXPECT_EQ(FormatCueTime(h, 200000000), "87074:49:79");
     EXPECT_EQ(FormatLength(h, 1000), "0:26");
     EXPECT_EQ(FormatLengthForFileName(h, 7160), "3m 07s"); // 187 s
     EXPECT_EQ(FormatLength(h, 142600), "1h02");            // 3725 s

@@ -86,7 +86,7 @@ TEST_F(CueSheetReaderTest, AlbumAndTrackLinesNameTheFiles)
         "  TRACK 05 AUDIO",
         "    PERFORMER \"X\"",
         "    TITLE \"Y/Z?\"",
-        "    INDEX 01 04:10:50",
+        "    INDEX 01 04:10:48",
     }));
     // clang-format on
     EXPECT_EQ(sheet.AlbumPerformer, "Album Artist");
@@ -96,9 +96,8 @@ TEST_F(CueSheetReaderTest, AlbumAndTrackLinesNameTheFiles)
     EXPECT_EQ(Names(sheet),
               (std::vector<std::string>{"01 First - Opening.mp3", "02 Second -.mp3",
                                         "03 Unquoted.mp3", "04.mp3", "05 X - Y-Z .mp3"}));
-    // Hundredths of seconds, not CD frames; 04:10:50 is the frame count itself: a start
-    // there is accepted and makes an empty last track.
-    EXPECT_EQ(Starts(sheet), (std::vector<int32_t>{0, 382, 2296, 4593, FileFrames}));
+    // Hundredths of seconds, not CD frames; 04:10:48 is the last frame, a track of one frame.
+    EXPECT_EQ(Starts(sheet), (std::vector<int32_t>{0, 382, 2296, 4593, FileFrames - 1}));
 }
 
 TEST_F(CueSheetReaderTest, GeneratedSheetReadsBackWithNumbersOnly)
@@ -116,6 +115,45 @@ TEST_F(CueSheetReaderTest, GeneratedSheetReadsBackWithNumbersOnly)
         EXPECT_LE(read[i], starts[i]);
         EXPECT_GE(read[i], starts[i] - 1);
     }
+}
+
+TEST_F(CueSheetReaderTest, SheetsOfMoreThanHundredMinutesReadBack)
+{
+    // Two and a half hours. Multiples of 49 frames (1.28 s) are whole hundredths, so their
+    // times read back to the very frame.
+    m_model->Info.FrameCount = 344531;
+    const std::vector<int32_t> starts{0, 98000, 229663, 229810, 343000};
+    const std::string text = CueSheetText(m_model->Info.Reference, "/music/long.mp3", starts);
+    EXPECT_NE(text.find("INDEX 01 99:59:36\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("INDEX 01 100:03:20\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("INDEX 01 149:20:00\r\n"), std::string::npos) << text;
+    EXPECT_EQ(Starts(Read(text)), starts);
+
+    // Written by hand: the minutes are every digit before the first colon; two-digit minutes
+    // keep their fixed places, whatever stands between the fields.
+    const std::pair<std::string, int32_t> times[] = {
+        {"120:10:18", 276014},          {"0120:10:18", 276014}, {"00120:10:18 REM", 276014},
+        {"99:59:98", 229686},           {"04.10.48", 9588},     {"04:10:48:00", 9588},
+        {"149:59:99 trailing", 344530},
+    };
+    for (const auto& [time, start] : times)
+        EXPECT_EQ(Starts(Read(test::CueText({"INDEX 01 " + time}))), std::vector<int32_t>{start})
+            << time;
+}
+
+TEST_F(CueSheetReaderTest, ByteOrderMarkBeforeTheFirstLine)
+{
+    const CueSheet sheet =
+        Read("\xEF\xBB\xBF" + test::CueText({"FILE \"a.mp3\" MP3", "TRACK 01 AUDIO",
+                                             "TITLE \"Song\"", "INDEX 01 00:00:00"}));
+    // The FILE line is seen, so the title is the track's and not the album's.
+    EXPECT_EQ(sheet.AlbumTitle, "");
+    EXPECT_EQ(Names(sheet), std::vector<std::string>{"01 Song.mp3"});
+    // Only at the very start; elsewhere the bytes are text like any other.
+    const std::string mark = "\xEF\xBB\xBF";
+    EXPECT_EQ(Read(test::CueText({"TITLE \"" + mark + "A\""})).AlbumTitle, mark + "A");
+    EXPECT_EQ(Starts(Read(mark + "INDEX 01 00:00:00\r\n" + mark + "INDEX 01 00:01:00")),
+              std::vector<int32_t>{0});
 }
 
 TEST_F(CueSheetReaderTest, LineEndsBlanksAndCaseOfKeywords)
@@ -152,6 +190,32 @@ TEST_F(CueSheetReaderTest, HostileTitlesBecomePlainNames)
                                                       "03 a''bxc-d e[f]g h.mp3"}));
 }
 
+TEST_F(CueSheetReaderTest, ControlCharactersAndLongTitlesMakeValidNames)
+{
+    // Over 300 bytes of "é" (two bytes) after "02 x", so that the cut at 251 bytes (255 less
+    // ".mp3") falls inside one. Quotes grow the name as they are replaced.
+    std::string longTitle = "x";
+    while (longTitle.size() < 300)
+        longTitle += "\xC3\xA9";
+    const CueSheet sheet = Read(test::CueText({
+        "FILE \"a.mp3\" MP3",
+        "TRACK 01 AUDIO",
+        "TITLE \"a\x1b[31mb\x7f\tc\x01\"",
+        "INDEX 01 00:00:00",
+        "TRACK 02 AUDIO",
+        "TITLE \"" + longTitle + "\"",
+        "INDEX 01 00:01:00",
+        "TRACK 03 AUDIO",
+        "PERFORMER \"" + std::string(200, '"') + "\"",
+        "INDEX 01 00:02:00",
+    }));
+    ASSERT_EQ(sheet.Tracks.size(), 3u);
+    // The control character at the end of the title is stripped with the line's blanks.
+    EXPECT_EQ(sheet.Tracks[0].Name, "01 a [31mb  c.mp3");
+    EXPECT_EQ(sheet.Tracks[1].Name, "02 " + longTitle.substr(0, 247) + ".mp3");
+    EXPECT_EQ(sheet.Tracks[2].Name, "03 " + std::string(248, '\'') + ".mp3");
+}
+
 TEST_F(CueSheetReaderTest, WavOutputNamesTheTracksWav)
 {
     m_settings.CheckBoxSaveWAV = -1;
@@ -177,10 +241,18 @@ TEST_F(CueSheetReaderTest, RefusalsName)
         {{"TRACK 02 AUDIO"}, "invalid CUE file"},
         {{"TRACK 01 AUDIO", "TRACK 01 AUDIO", "INDEX 01 00:00:00", "TRACK 01 AUDIO"},
          "invalid CUE file"},
-        {{"INDEX 01 00:00:00", "INDEX 01 04:10:50", "INDEX 01 04:10:50"},
+        {{"INDEX 01 00:00:00", "INDEX 01 04:10:48", "INDEX 01 04:10:48"},
          "invalid CUE file - bad index order"},
         {{"INDEX 01 00:00:10", "INDEX 01 00:00:00"}, "invalid CUE file - bad index order"},
         {{"INDEX 01 00:00:00", "INDEX 01 04:10:53"}, "invalid CUE file - index out of range"},
+        // At the frame count itself: a track without a frame.
+        {{"INDEX 01 00:00:00", "INDEX 01 04:10:50"}, "invalid CUE file - index out of range"},
+        {{"INDEX 01 100:00:00"}, "invalid CUE file - index out of range"},
+        // No overflow brings a time of ages back into the file.
+        {{"INDEX 01 00:00:00", "INDEX 01 18446744073709551616:00:00"},
+         "invalid CUE file - index out of range"},
+        {{"INDEX 01 00:00:00", "INDEX 01 307445734561825860:16:00"},
+         "invalid CUE file - index out of range"},
         {{"FILE \"a.mp3\" MP3", "TRACK 01 AUDIO", "INDEX 01 00:00:00", "PERFORMER \"A\"",
           "TRACK 02 AUDIO", "PERFORMER \"B\""},
          "CUE PERFORMER found after INDEX"},
@@ -189,7 +261,10 @@ TEST_F(CueSheetReaderTest, RefusalsName)
         {{"INDEX 01 00:-1:00"}, "'-1' is not a valid integer value"},
         {{"INDEX 01 00:00: 5"}, "' 5' is not a valid integer value"},
         {{"INDEX 01 00:00"}, "'' is not a valid integer value"},
-        {{"INDEX 01 100:00:00"}, "':0' is not a valid integer value"},
+        {{"INDEX 01 1:00:00"}, "'1:' is not a valid integer value"},
+        {{"INDEX 01 1x0:00:00"}, "'1x0' is not a valid integer value"},
+        {{"INDEX 01 100:0x:00"}, "'0x' is not a valid integer value"},
+        {{"INDEX 01 100:00"}, "'' is not a valid integer value"},
     };
     for (const auto& [lines, refusal] : cases)
         EXPECT_EQ(Refusal(test::CueText(lines)), refusal) << test::CueText(lines);

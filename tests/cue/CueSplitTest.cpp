@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -170,10 +171,51 @@ const FolderCase FolderCases[] = {
     {"DotDotFallsBackToTheFileName", {"TITLE \"..\""}, "..", "", "live"},
     {"DotTitle", {"TITLE \".\""}, "", "", "live"},
     {"SeparatorsInTheTag", {}, "AC/DC", "Live: 1991?", "AC-DC - Live  1991 "},
+    {"ControlCharactersInTheTag", {}, "A\nB", "C\x1b[0m\x7f", "A B - C [0m "},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CueSplitFolderTest, ::testing::ValuesIn(FolderCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(CueSplitTest, HostileNamesMakeExactlyTheShortenedFiles)
+{
+    // Names of 400 bytes and more of "é" (two bytes each), cut where a character would be
+    // halved.
+    std::string e200;
+    for (int i = 0; i < 200; ++i)
+        e200 += "\xC3\xA9";
+    const fs::path path = Place(test::CueText({
+        "PERFORMER \"Band\x1b[31m\"",
+        "TITLE \"" + e200 + "\"",
+        "FILE \"live.mp3\" MP3",
+        "TRACK 01 AUDIO",
+        "TITLE \"Line\x7f"
+        "End\tTab\"",
+        "INDEX 01 00:00:00",
+        "TRACK 02 AUDIO",
+        "TITLE \"x" + e200 + "\"",
+        "INDEX 01 00:00:50",
+        "TRACK 03 AUDIO",
+        "TITLE \"a/b\"",
+        "INDEX 01 00:01:00",
+        "TRACK 04 AUDIO",
+        "TITLE \"..\"",
+        "INDEX 01 00:01:50",
+    }));
+    const SplitResult split = Split(path);
+    const std::string folder = "music/Band [31m - " + e200.substr(0, 242);
+    std::vector<std::string> expected{"music",
+                                      folder,
+                                      folder + "/01 Line End Tab.mp3",
+                                      folder + "/02 x" + e200.substr(0, 246) + ".mp3",
+                                      folder + "/03 a-b.mp3",
+                                      folder + "/04 ...mp3",
+                                      "music/live.cue",
+                                      "music/live.mp3"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Tree(m_dir.Path()), expected);
+    EXPECT_EQ(split.Files.size(), 4u);
+}
 
 TEST_F(CueSplitTest, CueSheetInTheTagIsUsedAndRemoved)
 {
@@ -222,8 +264,25 @@ TEST_F(CueSplitTest, NoCueSheetAtAllFindsNothing)
     EXPECT_EQ(Tree(m_dir.Path()), (std::vector<std::string>{"music", "music/live.mp3"}));
 }
 
+// The INDEX time, in hundredths as cue sheets hold it, of the first time at frame `frame`.
+std::string CueTimeOfFrame(const FrameHeader& reference, int32_t frame)
+{
+    const uint64_t scaled = uint64_t(frame) * SamplesPerFrame(reference) * 100;
+    const uint64_t c = (scaled + reference.SampleRate - 1) / reference.SampleRate;
+    EXPECT_EQ(int64_t(MillisecondsToFrames(reference, uint32_t(c * 10))), frame);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u", unsigned(c / 6000), unsigned(c / 100 % 60),
+                  unsigned(c % 100));
+    return text;
+}
+
 TEST_F(CueSplitTest, RefusedSheetsWriteNothing)
 {
+    Place(test::CueText(TwoTracks));
+    const std::string atTheEnd =
+        CueTimeOfFrame(m_file.Model->Info.Reference, m_file.Model->Info.FrameCount);
+    const std::string lastFrame =
+        CueTimeOfFrame(m_file.Model->Info.Reference, m_file.Model->Info.FrameCount - 1);
     std::vector<std::string> hundred{"PERFORMER \"A\"", "TITLE \"B\"", "FILE \"live.mp3\" MP3"};
     // One every 30 ms, more than a frame apart.
     for (int t = 0; t < 100; ++t) {
@@ -236,6 +295,10 @@ TEST_F(CueSplitTest, RefusedSheetsWriteNothing)
         {{"TITLE \"B\"", "FILE \"live.mp3\" MP3", "INDEX 01 00:00:00", "INDEX 01 00:00:00"},
          "invalid CUE file - bad index order"},
         {{"TITLE \"B\"", "FILE \"live.mp3\" MP3", "INDEX 01 00:00:00", "INDEX 01 00:04:00"},
+         "invalid CUE file - index out of range"},
+        // A last track that would hold no frame, after one that holds a single frame.
+        {{"TITLE \"B\"", "FILE \"live.mp3\" MP3", "INDEX 01 00:00:00", "INDEX 01 " + lastFrame,
+          "INDEX 01 " + atTheEnd},
          "invalid CUE file - index out of range"},
         {{"TITLE \"B\"", "FILE \"live.mp3\" MP3", "INDEX 01 00:00:00", "PERFORMER \"A\"",
           "PERFORMER \"C\"", "INDEX 01 00:01:00"},
