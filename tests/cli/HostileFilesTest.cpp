@@ -37,15 +37,6 @@ CommandResult RunCli(const std::string& arguments)
     return test::RunCommand("timeout 20 " + ShellQuote(ZEFRIN_CLI_PATH) + " " + arguments);
 }
 
-std::vector<std::string> Names(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Frames of 128 kbit/s, `frames` of them: 20000 make 8.7 minutes and 8 MB.
 Bytes Song(int frames)
 {
@@ -100,45 +91,25 @@ const int KillPercents[] = {5, 20, 35, 50, 60, 70, 75, 80, 85, 90, 93, 96, 98, 1
 std::string OnFullDisk(const fs::path& folder, uint64_t room, const std::function<void()>& prepare,
                        const std::function<std::string()>& work)
 {
-    int ends[2];
-    if (pipe(ends) != 0)
-        return "no pipe";
-    const pid_t child = fork();
-    if (child == 0) {
-        close(ends[0]);
-        std::string text;
-        try {
-            const bool mounted = unshare(CLONE_NEWNS) == 0 &&
-                                 mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                                 mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64m") == 0;
-            prepare();
-            if (mounted) {
-                // The disk shrinks to what the files take and the room left.
-                const uint64_t used = fs::space(folder).capacity - fs::space(folder).available;
-                const std::string size = "size=" + std::to_string(used + room);
-                if (mount("tmpfs", folder.c_str(), "tmpfs", MS_REMOUNT, size.c_str()) != 0)
-                    throw std::runtime_error("tmpfs cannot shrink");
-            } else {
-                signal(SIGXFSZ, SIG_IGN);
-                const rlimit limit{rlim_t(room), rlim_t(room)};
-                setrlimit(RLIMIT_FSIZE, &limit);
-            }
-            text = work();
-        } catch (const std::exception& e) {
-            text = std::string("failed: ") + e.what();
+    return test::InChild([&] {
+        const bool mounted = unshare(CLONE_NEWNS) == 0 &&
+                             mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                             mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64m") == 0;
+        prepare();
+        if (mounted) {
+            // The disk shrinks to what the files take and the room left.
+            const fs::space_info space = fs::space(folder);
+            const std::string size =
+                "size=" + std::to_string(space.capacity - space.available + room);
+            if (mount("tmpfs", folder.c_str(), "tmpfs", MS_REMOUNT, size.c_str()) != 0)
+                return std::string("tmpfs cannot shrink");
+        } else {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{rlim_t(room), rlim_t(room)};
+            setrlimit(RLIMIT_FSIZE, &limit);
         }
-        [[maybe_unused]] const ssize_t n = write(ends[1], text.data(), text.size());
-        _exit(0);
-    }
-    close(ends[1]);
-    std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(ends[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, size_t(n));
-    close(ends[0]);
-    waitpid(child, nullptr, 0);
-    return text;
+        return work();
+    });
 }
 
 // A write refused for want of room, as a full disk or the size limit says it.
@@ -186,7 +157,7 @@ TEST_F(HostileFiles, KilledSaveToANewFileLeavesTheOlderOutputOrTheWholeNewOne)
         const bool isOlder = test::ReadFileText(out) == "an older output";
         const bool isNew = test::ReadFileBytes(out) == expected;
         EXPECT_TRUE(isOlder || isNew) << percent << "%: " << fs::file_size(out) << " bytes";
-        EXPECT_EQ(Names(m_dir.Path()), (std::vector<std::string>{"out.mp3", "song.mp3"}))
+        EXPECT_EQ(test::Listing(m_dir.Path()), (std::vector<std::string>{"out.mp3", "song.mp3"}))
             << percent << "%";
         older += isOlder;
         newer += isNew;
@@ -202,7 +173,7 @@ TEST_F(HostileFiles, KilledSplitLeavesOnlyWholeTracks)
     const fs::path album = m_dir / "Album";
     const std::vector<std::string> split{"split", "--gain", "2", song.string()};
     const microseconds whole = RunKilled(split, microseconds(-1));
-    ASSERT_EQ(Names(album), TrackNames);
+    ASSERT_EQ(test::Listing(album), TrackNames);
     std::vector<Bytes> expected;
     for (const std::string& track : TrackNames)
         expected.push_back(test::ReadFileBytes(album / track));
@@ -214,7 +185,7 @@ TEST_F(HostileFiles, KilledSplitLeavesOnlyWholeTracks)
         // An older second track: replaced whole or kept.
         test::WriteFileText(album / "02.mp3", "an older track");
         RunKilled(split, whole * percent / 100);
-        for (const std::string& name : Names(album)) {
+        for (const std::string& name : test::Listing(album)) {
             const auto at = std::find(TrackNames.begin(), TrackNames.end(), name);
             ASSERT_NE(at, TrackNames.end()) << percent << "%: " << name;
             const Bytes bytes = test::ReadFileBytes(album / name);
@@ -249,7 +220,8 @@ TEST_F(HostileFiles, FullDiskLeavesNoPartialOutputAndKeepsOlderFiles)
             const CommandResult r =
                 RunCli("save --gain 2 -o " + Q(disk / "out.mp3") + " " + Q(disk / "song.mp3"));
             return std::to_string(r.ExitCode) + "|" + std::to_string(SaysDiskFull(r.Err)) + "|" +
-                   test::ReadFileText(disk / "out.mp3") + "|" + std::to_string(Names(disk).size());
+                   test::ReadFileText(disk / "out.mp3") + "|" +
+                   std::to_string(test::Listing(disk).size());
         });
     EXPECT_EQ(report, "1|1|an older output|2");
 
@@ -265,7 +237,7 @@ TEST_F(HostileFiles, FullDiskLeavesNoPartialOutputAndKeepsOlderFiles)
             const CommandResult r = RunCli("cue " + Q(disk / "small.mp3"));
             return std::to_string(r.ExitCode) + "|" + std::to_string(SaysDiskFull(r.Err)) + "|" +
                    test::ReadFileText(disk / "small.cue") + "|" +
-                   std::to_string(Names(disk).size());
+                   std::to_string(test::Listing(disk).size());
         });
     EXPECT_EQ(report, "1|1|REM an older cue sheet\r\n|2");
 
@@ -287,7 +259,7 @@ TEST_F(HostileFiles, FullDiskLeavesNoPartialOutputAndKeepsOlderFiles)
         [&] {
             const CommandResult r = RunCli("split " + Q(disk / "song.mp3"));
             std::string names;
-            for (const std::string& name : Names(disk / "Album"))
+            for (const std::string& name : test::Listing(disk / "Album"))
                 names += name + ",";
             return std::to_string(r.ExitCode) + "|" + std::to_string(SaysDiskFull(r.Err)) + "|" +
                    names + "|" +
@@ -338,7 +310,7 @@ TEST_F(HostileFiles, PipesDevicesAndFoldersAreRefusedAtOnce)
         const CommandResult r = RunCli("split " + Q(song));
         EXPECT_EQ(r.ExitCode, 1) << error;
         EXPECT_NE(r.Err.find(error), std::string::npos) << r.Err;
-        EXPECT_EQ(Names(m_dir.Path()),
+        EXPECT_EQ(test::Listing(m_dir.Path()),
                   (std::vector<std::string>{"folder.mp3", "pipe.mp3", "song.cue", "song.mp3"}))
             << error;
     }
@@ -367,7 +339,7 @@ TEST_F(HostileFiles, LinksAtOutputNamesAreReplacedOrRefusedNeverWrittenThrough)
     EXPECT_NE(r.Err.find("The folder \"" + (m_dir / "Album").string() + "\" is a symbolic link"),
               std::string::npos)
         << r.Err;
-    EXPECT_EQ(Names(m_dir / "elsewhere"), std::vector<std::string>{"victim"});
+    EXPECT_EQ(test::Listing(m_dir / "elsewhere"), std::vector<std::string>{"victim"});
 
     // A track name that links to another file: the track takes the name, the file stays.
     fs::remove(m_dir / "Album");
@@ -378,7 +350,7 @@ TEST_F(HostileFiles, LinksAtOutputNamesAreReplacedOrRefusedNeverWrittenThrough)
     EXPECT_FALSE(fs::is_symlink(m_dir / "Album" / "01.mp3"));
     EXPECT_GT(fs::file_size(m_dir / "Album" / "01.mp3"), 1000u);
     EXPECT_EQ(test::ReadFileText(m_dir / "elsewhere" / "victim"), "not yours");
-    EXPECT_EQ(Names(m_dir / "Album"), TrackNames);
+    EXPECT_EQ(test::Listing(m_dir / "Album"), TrackNames);
 }
 
 } // namespace

@@ -16,15 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Names(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The number of a process that has ended.
 pid_t EndedProcess()
 {
@@ -47,16 +38,16 @@ TEST(NewFile, TakesTheNameOnlyWhenCommitted)
         file.Write("new bytes", 9);
         // Nothing shows until the commit: not under the name, not under another.
         EXPECT_EQ(ReadFileText(out), "older");
-        EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"out.mp3"});
+        EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"out.mp3"});
     } // abandoned, as a failure part-way abandons it
     EXPECT_EQ(ReadFileText(out), "older");
-    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"out.mp3"});
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"out.mp3"});
 
     NewFile file(AT_FDCWD, out.string(), "Can't create destination file");
     file.Write("new bytes", 9);
     file.Commit();
     EXPECT_EQ(ReadFileText(out), "new bytes");
-    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"out.mp3"});
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"out.mp3"});
 }
 
 TEST(NewFile, ReplacesALinkAtTheNameAndLeavesItsTarget)
@@ -85,7 +76,7 @@ TEST(NewFile, WithoutReplacingKeepsTheFileThatHasTheName)
     free.Write("ours", 4);
     EXPECT_TRUE(free.CommitWithoutReplacing());
     EXPECT_EQ(ReadFileText(dir / "b.cue"), "ours");
-    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.cue", "b.cue"}));
+    EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"a.cue", "b.cue"}));
 }
 
 TEST(NewFile, RelativeToAnOpenFolder)
@@ -132,7 +123,7 @@ TEST(NewFile, RemovesOnlyTheTemporaryFilesOfEndedSaves)
     NewFile file(AT_FDCWD, (dir / "song.mp3").string(), "Can't change file");
     std::vector<std::string> expected{alive, other, unlike, linked, "song.mp3"};
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(Names(dir.Path()), expected);
+    EXPECT_EQ(Listing(dir.Path()), expected);
 }
 
 TEST(NewFile, LongNamesKeepTheirTemporaryNamesWithinTheLimit)

@@ -110,15 +110,6 @@ double FrameSeconds(int32_t frame)
     return double(frame) * SamplesPerFrame / test::AlbumSampleRate;
 }
 
-std::vector<std::string> Listing(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Runs in the album's folder, opened by a relative name, as the FILE line must still name it
 // in full.
 class InFolder
@@ -170,7 +161,7 @@ TEST_F(CueAlbumTest, GeneratedSheetStartsTracksInThePausesAndSplitsIntoThem)
     EXPECT_FALSE(split.CueFromTag);
     EXPECT_EQ(split.OutputFolder, (m_dir / "My Album").string() + "/");
     ASSERT_EQ(split.Files.size(), size_t(test::AlbumTracks));
-    EXPECT_EQ(Listing(m_dir / "My Album"),
+    EXPECT_EQ(test::Listing(m_dir / "My Album"),
               (std::vector<std::string>{"01.mp3", "02.mp3", "03.mp3", "04.mp3", "05.mp3", "06.mp3",
                                         "07.mp3", "08.mp3", "09.mp3", "10.mp3"}));
     // The starts as the cue sheet gives them back: its times are truncated to hundredths.
@@ -281,7 +272,7 @@ TEST_F(CueAlbumTest, WavTracksStateTheirOwnSizes)
     test::WriteFileText(m_dir / "album.cue",
                         test::CueText({"INDEX 01 00:00:00", "INDEX 01 00:05:00"}));
     const SplitResult split = Split(path);
-    EXPECT_EQ(Listing(m_dir / "album"), (std::vector<std::string>{"01.wav", "02.wav"}));
+    EXPECT_EQ(test::Listing(m_dir / "album"), (std::vector<std::string>{"01.wav", "02.wav"}));
     ASSERT_EQ(split.Files.size(), 2u);
     const auto second = int32_t(MillisecondsToFrames(m_file.Model->Info.Reference, 5000));
     const int32_t frames[] = {second, m_file.Model->Info.FrameCount - second};

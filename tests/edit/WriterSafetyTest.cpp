@@ -87,6 +87,44 @@ class KillingPump final : public EventPump
     int m_calls = 0;
 };
 
+// The writer call `p` of `session` in a child that is killed at the `pumpCall`-th time the
+// writer lets the user interface run, or else `delay` after it began (never, when negative).
+// Returns how long the child lived.
+std::chrono::microseconds KilledWrite(WriterSession& session, const WriteParameters& p,
+                                      int pumpCall, std::chrono::microseconds delay)
+{
+    int ready[2];
+    EXPECT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ready[0]);
+        KillingPump pump(pumpCall);
+        session.PumpOverride = &pump;
+        const char started = 's';
+        [[maybe_unused]] const ssize_t n = write(ready[1], &started, 1);
+        try {
+            session.Write(p);
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(0);
+    }
+    close(ready[1]);
+    char started = 0;
+    [[maybe_unused]] const ssize_t n = read(ready[0], &started, 1);
+    close(ready[0]);
+    const auto start = std::chrono::steady_clock::now();
+    if (pumpCall == 0 && delay.count() >= 0) {
+        std::this_thread::sleep_for(delay);
+        kill(child, SIGKILL);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "the save failed";
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
+}
+
 } // namespace
 
 TEST(WriterSafety, WriteFailingPartWayLeavesTheOriginal)
@@ -205,40 +243,6 @@ TEST(WriterSafety, KilledSaveLeavesTheOldOrTheNewFile)
     const Bytes expected = ReadFileBytes(other / "song.mp3");
     ASSERT_EQ(int64_t(expected.size()), song.Session.State.PredictedSize);
 
-    // The save in a child that is killed at the `pumpCall`-th time the writer lets the user
-    // interface run, or else `delay` after it began. Returns how long the child lived.
-    auto saveInChild = [&](int pumpCall, std::chrono::microseconds delay) {
-        int ready[2];
-        EXPECT_EQ(pipe(ready), 0);
-        const pid_t child = fork();
-        if (child == 0) {
-            close(ready[0]);
-            KillingPump pump(pumpCall);
-            song.Session.PumpOverride = &pump;
-            const char started = 's';
-            [[maybe_unused]] const ssize_t n = write(ready[1], &started, 1);
-            try {
-                song.Session.Write(save);
-            } catch (...) {
-                _exit(1);
-            }
-            _exit(0);
-        }
-        close(ready[1]);
-        char started = 0;
-        [[maybe_unused]] const ssize_t n = read(ready[0], &started, 1);
-        close(ready[0]);
-        const auto start = std::chrono::steady_clock::now();
-        if (pumpCall == 0 && delay.count() >= 0) {
-            std::this_thread::sleep_for(delay);
-            kill(child, SIGKILL);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "the save failed";
-        return std::chrono::duration_cast<std::chrono::microseconds>(
-            std::chrono::steady_clock::now() - start);
-    };
     // The new file has no name until it is complete; what a save killed in the instant
     // between its naming and the rename may leave is its own temporary file, which the next
     // save in the folder removes.
@@ -256,7 +260,7 @@ TEST(WriterSafety, KilledSaveLeavesTheOldOrTheNewFile)
 
     // One save left alone tells how long a save takes here; the kills spread over that time
     // and a little past it, where the result replaces the original.
-    const auto whole = saveInChild(0, std::chrono::microseconds(-1));
+    const auto whole = KilledWrite(song.Session, save, 0, std::chrono::microseconds(-1));
     EXPECT_TRUE(FileHolds(song.Path, expected));
     takeTemporaryFiles("completed save");
 
@@ -280,7 +284,7 @@ TEST(WriterSafety, KilledSaveLeavesTheOldOrTheNewFile)
         utimensat(AT_FDCWD, song.Path.c_str(), opened, 0);
         const std::string name = "pump call " + std::to_string(moment.PumpCall) + ", " +
                                  std::to_string(moment.Percent) + "%";
-        saveInChild(moment.PumpCall, whole * moment.Percent / 100);
+        KilledWrite(song.Session, save, moment.PumpCall, whole * moment.Percent / 100);
         const bool isOld = FileHolds(song.Path, song.Original);
         const bool isNew = FileHolds(song.Path, expected);
         EXPECT_TRUE(isOld || isNew) << name << ": " << fs::file_size(song.Path)
@@ -298,7 +302,7 @@ TEST(WriterSafety, KilledSaveLeavesTheOldOrTheNewFile)
     RecordProperty("TemporaryFilesLeft", leftOver);
     WriteFileBytes(song.Path, song.Original);
     utimensat(AT_FDCWD, song.Path.c_str(), opened, 0);
-    saveInChild(0, std::chrono::microseconds(-1));
+    KilledWrite(song.Session, save, 0, std::chrono::microseconds(-1));
     EXPECT_TRUE(FileHolds(song.Path, expected));
     EXPECT_TRUE(HiddenFiles(song.Dir.Path()).empty());
 }
@@ -440,37 +444,14 @@ TEST(WriterSafety, KilledSaveAsLeavesTheOlderOutputOrTheWholeNewOne)
 
     // Killed from outside at moments spread over a whole save and a little past it, and from
     // inside the frame loop.
-    auto killedSave = [&](int pumpCall, std::chrono::microseconds delay) {
-        const auto start = std::chrono::steady_clock::now();
-        const pid_t child = fork();
-        if (child == 0) {
-            KillingPump pump(pumpCall);
-            song.Session.PumpOverride = &pump;
-            try {
-                song.Session.Write(saveAs);
-            } catch (...) {
-                _exit(1);
-            }
-            _exit(0);
-        }
-        if (pumpCall == 0 && delay.count() >= 0) {
-            std::this_thread::sleep_for(delay);
-            kill(child, SIGKILL);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "the save failed";
-        return std::chrono::duration_cast<std::chrono::microseconds>(
-            std::chrono::steady_clock::now() - start);
-    };
-    const auto whole = killedSave(0, std::chrono::microseconds(-1));
+    const auto whole = KilledWrite(song.Session, saveAs, 0, std::chrono::microseconds(-1));
     ASSERT_TRUE(FileHolds(out, expected));
 
     int older = 0, newer = 0;
     for (const int percent : {0, 10, 25, 40, 55, 70, 80, 90, 95, 100, 110, 130}) {
         for (const int pumpCall : {0, percent == 0 ? 3 : 0}) {
             WriteFileText(out, "an older output");
-            killedSave(pumpCall, whole * percent / 100);
+            KilledWrite(song.Session, saveAs, pumpCall, whole * percent / 100);
             const bool isOlder = ReadFileText(out) == "an older output";
             const bool isNew = FileHolds(out, expected);
             EXPECT_TRUE(isOlder || isNew) << percent << "%: " << fs::file_size(out) << " bytes";

@@ -148,47 +148,6 @@ inline std::vector<std::string> HiddenFiles(const fs::path& folder)
     return names;
 }
 
-// Runs `work` in a child process and returns the text it hands back; the child never returns
-// into the test program. A child that dies gives "died: " and its wait status.
-inline std::string InChild(const std::function<std::string()>& work)
-{
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return "died: no pipe";
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
-        std::string text;
-        try {
-            text = work();
-        } catch (const std::exception& e) {
-            text = e.what();
-        }
-        const char* at = text.data();
-        size_t left = text.size();
-        while (left > 0) {
-            const ssize_t n = write(pipeEnds[1], at, left);
-            if (n <= 0)
-                break;
-            at += n;
-            left -= size_t(n);
-        }
-        _exit(0);
-    }
-    close(pipeEnds[1]);
-    std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, size_t(n));
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "died: " + std::to_string(status);
-    return text;
-}
-
 // Hand-built pieces of a file.
 inline Bytes TextBytes(const std::string& text)
 {

@@ -237,4 +237,52 @@ int PeakSample(const std::vector<int16_t>& pcm, double from, double to)
     return peak;
 }
 
+std::vector<std::string> Listing(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string InChild(const std::function<std::string()>& work)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return "died: no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        std::string text;
+        try {
+            text = work();
+        } catch (const std::exception& e) {
+            text = e.what();
+        }
+        const char* at = text.data();
+        size_t left = text.size();
+        while (left > 0) {
+            const ssize_t n = write(pipeEnds[1], at, left);
+            if (n <= 0)
+                break;
+            at += n;
+            left -= size_t(n);
+        }
+        _exit(0);
+    }
+    close(pipeEnds[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, size_t(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "died: " + std::to_string(status);
+    return text;
+}
+
 } // namespace zefrin::test

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,13 @@ Bytes SynthFrame(const SynthFrameShape& shape);
 Bytes SynthStream(const SynthFrameShape& shape, int count);
 
 void Append(Bytes& to, const Bytes& from);
+
+// The names in a folder, sorted.
+std::vector<std::string> Listing(const std::filesystem::path& folder);
+
+// Runs `work` in a child process and returns the text it hands back; the child never returns
+// into the test program. A child that dies gives "died: " and its wait status.
+std::string InChild(const std::function<std::string()>& work);
 
 // The number of audio packets ffprobe counts in a file.
 long FfprobePacketCount(const std::filesystem::path& path);
