@@ -18,13 +18,14 @@ struct FrameRecord
     uint64_t Offset; // frame start; relative to the scanned region until rebased
     uint32_t Length; // FrameLength of the frame's own header; the scanner keeps tails below 4 GiB
     // Loudness from the volume analysis (sum of squares >> 16, or >> 20 for Layers I and II):
-    // below 2^28 for any frame; -1 where no analysis ran.
+    // below 2^28 for any frame.
     int32_t Level;
     uint16_t Crc;          // computed CRC, when the frame carries one
     uint16_t HeaderSize;   // 4, or 6 with CRC
     int8_t ReservoirDepth; // Layer III: frames the main data reaches back into
     bool Silent;
 };
+static_assert(sizeof(FrameRecord) <= 24, "the table of a long file grows with every byte here");
 
 // The window's table holds 16384 records and so accepts at most 16381 frames; the
 // command-line tool sizes its table to the file.
