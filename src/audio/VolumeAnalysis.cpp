@@ -120,8 +120,8 @@ void AnalyseVolume(StreamModel& model, const EngineContext& context, FrameDecode
                 sum += uint64_t(int64_t(s) * s);
             }
             // The sum is the frame's own: at most 16384 x 2^30, so Level stays below 2^28.
-            record.Level = int64_t(sum >> levelShift);
-            highestLevel = std::max(highestLevel, record.Level);
+            record.Level = int32_t(sum >> levelShift);
+            highestLevel = std::max<int64_t>(highestLevel, record.Level);
 
             if (showProgress)
                 ShowProgress(model, context.Pump, uint32_t(i - first));

@@ -47,8 +47,10 @@ const CommandDefinition& InfoCommandDefinition()
 
 uint32_t DefaultFrameTableCapacity(uint64_t fileSize)
 {
-    const uint64_t limited = std::min<uint64_t>(fileSize, std::numeric_limits<uint32_t>::max());
-    return std::max(MinimumCapacity, uint32_t(limited / ShortestFrameLength) + SentinelEntries);
+    // Frames are counted in 32 signed bits: a larger table could never be filled.
+    const uint64_t capacity = std::min<uint64_t>(fileSize / ShortestFrameLength + SentinelEntries,
+                                                 std::numeric_limits<int32_t>::max());
+    return std::max(MinimumCapacity, uint32_t(capacity));
 }
 
 int RunInfoCommand(const CliOptions& options, std::ostream& out, std::ostream& err, bool progress)

@@ -46,10 +46,10 @@ void FrameList(std::ostream& out, const StreamModel& model)
     for (uint32_t i = 0; i < count; ++i) {
         const FrameRecord& r = model.Frames[i];
         char line[128];
-        std::snprintf(line, sizeof line, "  %5u %10u %7u %7u  0x%04X  %6s %10d %11lld\n", i,
-                      r.Offset, r.Length, unsigned(r.HeaderSize), unsigned(r.Crc),
-                      r.Silent ? "yes" : "no", int(r.ReservoirDepth),
-                      static_cast<long long>(r.Level));
+        std::snprintf(line, sizeof line, "  %5u %10llu %7u %7u  0x%04X  %6s %10d %11d\n", i,
+                      static_cast<unsigned long long>(r.Offset), r.Length, unsigned(r.HeaderSize),
+                      unsigned(r.Crc), r.Silent ? "yes" : "no", int(r.ReservoirDepth),
+                      int(r.Level));
         out << line;
     }
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace zefrin {
 
@@ -66,7 +67,7 @@ uint32_t DominantByteShare(const uint8_t* area, uint32_t n)
 class Scanner
 {
   public:
-    Scanner(StreamModel& model, const EngineContext& context, const uint8_t* data, uint32_t size)
+    Scanner(StreamModel& model, const EngineContext& context, const uint8_t* data, uint64_t size)
         : m_model(model)
         , m_info(model.Info)
         , m_frames(model.Frames)
@@ -99,7 +100,7 @@ class Scanner
     FrameTable& m_frames;
     const EngineContext& m_context;
     const uint8_t* m_data;
-    uint32_t m_size;
+    uint64_t m_size;
     const uint8_t* m_end;
 
     uint32_t m_mask = SyncMask;
@@ -290,7 +291,7 @@ void Scanner::Run(int bitrateIndex)
         m_mask |= BitrateMask;
         m_expected |= uint32_t(bitrateIndex & 15) << 20;
     }
-    const uint32_t lookAhead = std::min<uint32_t>(m_size - 4, OneMiB);
+    const auto lookAhead = uint32_t(std::min<uint64_t>(m_size - 4, OneMiB));
     const uint8_t* p = FindFirstHeader(lookAhead);
 
     m_constantMask = 0xFFFDFFFF;
@@ -308,7 +309,7 @@ void Scanner::Run(int bitrateIndex)
         const auto count = uint32_t(m_info.FrameCount);
         expectedAt = p;
         if (count <= lastEntry)
-            m_frames[count].Offset = uint32_t(p - m_data);
+            m_frames[count].Offset = uint64_t(p - m_data);
         if (p + 4 >= m_end)
             break;
         const bool missing = (LoadHeaderWord(p) & m_mask) != m_expected;
@@ -329,7 +330,7 @@ void Scanner::Run(int bitrateIndex)
         if (candidate >= limit)
             break;
         if (count <= lastEntry)
-            m_frames[count].Offset = uint32_t(candidate - m_data);
+            m_frames[count].Offset = uint64_t(candidate - m_data);
         if (candidate + header.FrameLength > m_end) {
             m_info.LastFrameIncomplete = true;
             // The tail starts at this header; bytes before it stay with the last frame.
@@ -351,7 +352,7 @@ void Scanner::Run(int bitrateIndex)
         ++m_info.FrameCount;
         if (m_model.StopRequested)
             throw Error("Stopped at user request");
-        ShowProgress(m_model, m_context.Pump, uint32_t(p - m_data));
+        ShowProgress(m_model, m_context.Pump, uint64_t(p - m_data));
         if ((m_info.FrameCount & 1023) == 1023)
             m_context.Pump.ProcessMessages();
     }
@@ -381,8 +382,10 @@ void Scanner::Run(int bitrateIndex)
         m_info.LastFrameIncomplete = true;
     }
     if (m_info.LastFrameIncomplete) {
+        if (uint64_t(m_end - expectedAt) > std::numeric_limits<uint32_t>::max())
+            throw Error(TailTooLargeText);
         FrameRecord& partial = m_frames[uint32_t(frameCount)];
-        partial.Offset = uint32_t(expectedAt - m_data);
+        partial.Offset = uint64_t(expectedAt - m_data);
         partial.Length = uint32_t(m_end - expectedAt);
         m_frames[uint32_t(frameCount) + 1].Offset = m_size;
     }
@@ -391,7 +394,7 @@ void Scanner::Run(int bitrateIndex)
 } // namespace
 
 void ScanFrames(StreamModel& model, const EngineContext& context, const uint8_t* data,
-                uint32_t size, int bitrateIndex)
+                uint64_t size, int bitrateIndex)
 {
     Scanner(model, context, data, size).Run(bitrateIndex);
 }

@@ -98,7 +98,7 @@ uint32_t TextObjectStart(const uint8_t* frame, uint32_t frameLength)
 
 } // namespace
 
-void TID3v2::ReadId3v2(const uint8_t* data, uint32_t size)
+void TID3v2::ReadId3v2(const uint8_t* data, uint64_t size)
 {
     TotalSize = 0;
     GeobOffset = 0;

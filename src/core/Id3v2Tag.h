@@ -27,7 +27,7 @@ class TID3v2
     // URL's description, between the values of a version 4 text) becomes a blank. A version
     // 4 footer counts in TotalSize. A TLEN text in UTF-16 gets no LengthDigits: digits
     // written over it would break the frame.
-    void ReadId3v2(const uint8_t* data, uint32_t size);
+    void ReadId3v2(const uint8_t* data, uint64_t size);
 
     // The track length as the TLEN text holds it in a copied tag: exactly LengthDigits
     // decimal digits, zero-padded on the left, only the lowest digits when it is longer.

@@ -86,26 +86,26 @@ void JudgeEnding(StreamModel& model, const EngineContext& context, const std::st
 } // namespace
 
 void AnalyseFile(StreamModel& model, const EngineContext& context, const std::string& fileName,
-                 const uint8_t* view, uint32_t size, EndLevelAnalyser& levels,
+                 const uint8_t* view, uint64_t size, EndLevelAnalyser& levels,
                  std::vector<std::string>& warnings)
 {
     StreamInfo& info = model.Info;
-    info.Id3v1Size = ProbeId3v1(info, view, size);
-    size -= uint32_t(info.Id3v1Size);
-    info.ApeSize = ProbeApeTag(info, view, size);
-    size -= uint32_t(info.ApeSize);
-    info.LyricsSize = ProbeLyrics3v2(info, view, size);
+    info.Id3v1Size = int32_t(ProbeId3v1(info, view, size));
+    size -= uint64_t(info.Id3v1Size);
+    info.ApeSize = int64_t(ProbeApeTag(info, view, size));
+    size -= uint64_t(info.ApeSize);
+    info.LyricsSize = int32_t(ProbeLyrics3v2(info, view, size));
     if (info.LyricsSize == 0)
-        info.LyricsSize = ProbeLyrics3v1(info, view, size);
-    size -= uint32_t(info.LyricsSize);
+        info.LyricsSize = int32_t(ProbeLyrics3v1(info, view, size));
+    size -= uint64_t(info.LyricsSize);
 
-    info.RiffHeaderSize = int32_t(ProbeWavHeader(view, size));
+    info.RiffHeaderSize = int64_t(ProbeWavHeader(view, size));
     const uint8_t* start = view + info.RiffHeaderSize;
-    size -= uint32_t(info.RiffHeaderSize);
-    uint32_t skipped = uint32_t(info.RiffHeaderSize);
+    size -= uint64_t(info.RiffHeaderSize);
+    uint64_t skipped = uint64_t(info.RiffHeaderSize);
 
     model.Id3v2.ReadId3v2(start, size);
-    const auto id3v2Size = uint32_t(model.Id3v2.TotalSize);
+    const auto id3v2Size = uint64_t(model.Id3v2.TotalSize);
     start += id3v2Size;
     size -= id3v2Size;
     skipped += id3v2Size;
@@ -117,12 +117,12 @@ void AnalyseFile(StreamModel& model, const EngineContext& context, const std::st
         if (int64_t(size / 2000) < count && count >= 5 &&
             int64_t(info.MissingHeaderCount) * 9 < int64_t(count) * 8)
             break;
-        uint32_t skip = model.Frames[0].Offset + 4;
+        uint64_t skip = model.Frames[0].Offset + 4;
         if (attempt >= 4)
             skip += 4u << (attempt - 4);
         skipped += skip;
         start += skip;
-        if (size < uint64_t(skip) + 100 || attempt == MaxAttempts)
+        if (size < skip + 100 || attempt == MaxAttempts)
             throw Error(context.Texts.MessageStrings[10]);
         size -= skip;
     }
@@ -133,7 +133,7 @@ void AnalyseFile(StreamModel& model, const EngineContext& context, const std::st
             ScanFrames(model, context, start, size, dominant);
     }
 
-    if (uint64_t(skipped) > uint64_t(id3v2Size) + uint32_t(info.RiffHeaderSize) + 1000)
+    if (skipped > id3v2Size + uint64_t(info.RiffHeaderSize) + 1000)
         warnings.push_back(JoinMessageLines(context.Texts.MessageDlgRemovedBeginning));
 
     if (skipped > 0) {
@@ -154,7 +154,7 @@ OpenResult OpenFile(StreamModel& model, const EngineContext& context, const std:
     result.EditName = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
 
     SourceFile file = OpenAndMapFile(fileName, false, true, context.Texts);
-    model.Info.FileSize = file.Size;
+    model.Info.FileSize = int64_t(file.Size);
     model.Info.FileTimeSeconds = file.FileTimeSeconds;
     model.Info.FileTimeNanoseconds = file.FileTimeNanoseconds;
     model.AnalysisBusy = true;

@@ -17,7 +17,7 @@ namespace zefrin {
 // Fills the stream model from the mapped file. Warnings that the window shows in a box
 // (the damage warning) are appended to `warnings`; failures raise Error.
 void AnalyseFile(StreamModel& model, const EngineContext& context, const std::string& fileName,
-                 const uint8_t* view, uint32_t size, EndLevelAnalyser& levels,
+                 const uint8_t* view, uint64_t size, EndLevelAnalyser& levels,
                  std::vector<std::string>& warnings);
 
 struct OpenResult

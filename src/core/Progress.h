@@ -9,9 +9,9 @@
 namespace zefrin {
 
 // Sets the total of the bar (its Tag); 0 disables it.
-void SetProgressTotal(StreamModel& model, uint32_t total);
-// When the total is above 0: the bar goes to MulDiv(position, 62, total), and the pump hears
+void SetProgressTotal(StreamModel& model, uint64_t total);
+// When the total is above 0: the bar goes to position x 62 / total, and the pump hears
 // of it only when that value changed since the last call.
-void ShowProgress(StreamModel& model, EventPump& pump, uint32_t position);
+void ShowProgress(StreamModel& model, EventPump& pump, uint64_t position);
 
 } // namespace zefrin

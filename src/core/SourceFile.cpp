@@ -173,8 +173,8 @@ SourceFile OpenAndMapFile(const std::string& name, bool writable, bool wantTime,
         file.FileTimeSeconds = st.st_mtim.tv_sec;
         file.FileTimeNanoseconds = st.st_mtim.tv_nsec;
     }
-    // Only the low 32 bits of the size count; an empty mapping cannot be made.
-    const auto size = uint32_t(uint64_t(st.st_size) & 0xFFFFFFFFu);
+    // An empty mapping cannot be made.
+    const auto size = uint64_t(st.st_size);
     if (size == 0) {
         close(fd);
         RaiseWithSystemError("Failed to create file mapping", EINVAL);

@@ -30,7 +30,7 @@ class SourceFile
     bool Shrunk() const;
 
     uint8_t* View = nullptr;
-    uint32_t Size = 0;           // files of 4 GiB or more are not supported
+    uint64_t Size = 0;
     int64_t FileTimeSeconds = 0; // last-write time, when asked for
     int64_t FileTimeNanoseconds = 0;
 

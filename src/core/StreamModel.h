@@ -12,16 +12,20 @@
 
 namespace zefrin {
 
+// Ordered widest first, so that ten million records of a long file take 24 bytes each.
 struct FrameRecord
 {
-    uint32_t Offset;       // frame start; relative to the scanned region until rebased
-    uint32_t Length;       // FrameLength of the frame's own header
+    uint64_t Offset; // frame start; relative to the scanned region until rebased
+    uint32_t Length; // FrameLength of the frame's own header; the scanner keeps tails below 4 GiB
+    // Loudness from the volume analysis (sum of squares >> 16, or >> 20 for Layers I and II):
+    // below 2^28 for any frame.
+    int32_t Level;
     uint16_t Crc;          // computed CRC, when the frame carries one
     uint16_t HeaderSize;   // 4, or 6 with CRC
     int8_t ReservoirDepth; // Layer III: frames the main data reaches back into
     bool Silent;
-    int64_t Level; // loudness from the volume analysis (sum of squares >> 16)
 };
+static_assert(sizeof(FrameRecord) <= 24, "the table of a long file grows with every byte here");
 
 // The window's table holds 16384 records and so accepts at most 16381 frames; the
 // command-line tool sizes its table to the file.
@@ -65,12 +69,13 @@ struct StreamInfo
     bool Mp3Pro = false;
     bool FirstFramesInvalid = false;
     bool EndingAbrupt = false;
+    // Positions and sizes in the file are 64-bit: files of 4 GiB and more are opened whole.
     int32_t Id3v1Size = 0;
-    int32_t ApeSize = 0;
+    int64_t ApeSize = 0; // the footer's 32-bit size plus a header: may pass 4 GiB
     int32_t LyricsSize = 0;
-    int32_t RiffHeaderSize = 0;
-    int32_t LyricsOffset = 0;
-    int32_t ApeOffset = 0;
+    int64_t RiffHeaderSize = 0; // a format chunk may be up to 4 GiB long
+    int64_t LyricsOffset = 0;
+    int64_t ApeOffset = 0;
     std::array<uint8_t, 128> Id3v1{};
     int64_t FileSize = 0;
     int64_t FileTimeSeconds = 0; // last-write time of the opened file
@@ -83,7 +88,7 @@ struct StreamInfo
 // The progress bar of the window (range 0..62). Total plays the role of the bar's Tag.
 struct ProgressBar
 {
-    uint32_t Total = 0;
+    uint64_t Total = 0;
     int Position = -1;
 };
 

@@ -273,7 +273,7 @@ Id3v1Fields ReadId3v1Fields(const std::array<uint8_t, 128>& record)
     return fields;
 }
 
-uint32_t ProbeId3v1(StreamInfo& info, const uint8_t* data, uint32_t size)
+uint32_t ProbeId3v1(StreamInfo& info, const uint8_t* data, uint64_t size)
 {
     if (size < Id3v1RecordSize)
         return 0;
@@ -282,7 +282,7 @@ uint32_t ProbeId3v1(StreamInfo& info, const uint8_t* data, uint32_t size)
     return BytesAre(record, "TAG") ? Id3v1RecordSize : 0;
 }
 
-uint32_t ProbeApeTag(StreamInfo& info, const uint8_t* data, uint32_t size)
+uint64_t ProbeApeTag(StreamInfo& info, const uint8_t* data, uint64_t size)
 {
     if (size < ApeMinimumDataSize)
         return 0;
@@ -301,11 +301,11 @@ uint32_t ProbeApeTag(StreamInfo& info, const uint8_t* data, uint32_t size)
         total += ApeFooterSize;
     if (total > size)
         return 0;
-    info.ApeOffset = int32_t(size - total);
-    return uint32_t(total);
+    info.ApeOffset = int64_t(size - total);
+    return total;
 }
 
-uint32_t ProbeLyrics3v2(StreamInfo& info, const uint8_t* data, uint32_t size)
+uint32_t ProbeLyrics3v2(StreamInfo& info, const uint8_t* data, uint64_t size)
 {
     if (size < 26)
         return 0;
@@ -320,23 +320,23 @@ uint32_t ProbeLyrics3v2(StreamInfo& info, const uint8_t* data, uint32_t size)
     const uint32_t total = n + 15; // n counts from "LYRICSBEGIN" up to the size digits
     if (total > size)
         return 0;
-    const uint32_t start = size - total;
+    const uint64_t start = size - total;
     if (total < 26 || !BytesAre(data + start, "LYRICSBEGIN"))
         return 0;
-    info.LyricsOffset = int32_t(start);
+    info.LyricsOffset = int64_t(start);
     return total;
 }
 
-uint32_t ProbeLyrics3v1(StreamInfo& info, const uint8_t* data, uint32_t size)
+uint32_t ProbeLyrics3v1(StreamInfo& info, const uint8_t* data, uint64_t size)
 {
     if (size < 20)
         return 0;
     if (!BytesAre(data + size - 9, "LYRICSEND"))
         return 0;
     for (uint32_t i = 11; i < Lyrics3v1MaxDistance && i <= size - 9; ++i) {
-        const uint32_t start = size - 9 - i;
+        const uint64_t start = size - 9 - i;
         if (BytesAre(data + start, "LYRICSBEGIN")) {
-            info.LyricsOffset = int32_t(start);
+            info.LyricsOffset = int64_t(start);
             return i + 9;
         }
     }

@@ -26,13 +26,14 @@ inline constexpr uint32_t Lyrics3v1MaxDistance = 5100;
 
 // Copies the last 128 bytes into info.Id3v1 whatever they are (when size >= 128), so that the
 // writer can recreate a record in place; 128 when they begin with "TAG".
-uint32_t ProbeId3v1(StreamInfo& info, const uint8_t* data, uint32_t size);
-// An APEv1/APEv2 tag described by its 32-byte footer; sets info.ApeOffset.
-uint32_t ProbeApeTag(StreamInfo& info, const uint8_t* data, uint32_t size);
+uint32_t ProbeId3v1(StreamInfo& info, const uint8_t* data, uint64_t size);
+// An APEv1/APEv2 tag described by its 32-byte footer; sets info.ApeOffset. Its 32-bit size
+// field plus a header may pass 4 GiB.
+uint64_t ProbeApeTag(StreamInfo& info, const uint8_t* data, uint64_t size);
 // Lyrics3 version 2 ("LYRICSBEGIN" ... six size digits "LYRICS200"); sets info.LyricsOffset.
-uint32_t ProbeLyrics3v2(StreamInfo& info, const uint8_t* data, uint32_t size);
+uint32_t ProbeLyrics3v2(StreamInfo& info, const uint8_t* data, uint64_t size);
 // Lyrics3 version 1 ("LYRICSBEGIN" ... "LYRICSEND"); sets info.LyricsOffset.
-uint32_t ProbeLyrics3v1(StreamInfo& info, const uint8_t* data, uint32_t size);
+uint32_t ProbeLyrics3v1(StreamInfo& info, const uint8_t* data, uint64_t size);
 
 // The ID3v1 genre names in index order; indexes above 202 have no name.
 inline constexpr int GenreCount = 203;

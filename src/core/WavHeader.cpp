@@ -4,7 +4,6 @@
 #include "FrameHeader.h"
 
 #include <cstring>
-#include <limits>
 
 namespace zefrin {
 
@@ -41,42 +40,41 @@ bool BytesAre(const uint8_t* p, const char* fourLetters)
 
 } // namespace
 
-uint32_t ProbeWavHeader(const uint8_t* data, uint32_t size)
+uint64_t ProbeWavHeader(const uint8_t* data, uint64_t size)
 {
     if (size < 70)
         return 0;
     if (!BytesAre(data, "RIFF") || !BytesAre(data + 8, "WAVE") || !BytesAre(data + 12, "fmt "))
         return 0;
-    // 64 bits: a format length near 4 GiB must not wrap around to a small header.
     const uint64_t formatLength = LoadLittle32(data + 16);
     const uint64_t headerLength = formatLength + 28;
     if (headerLength > size)
         return 0;
     if (!BytesAre(data + formatLength + 20, "data"))
         return 0;
-    return uint32_t(headerLength);
+    return headerLength;
 }
 
 void BuildMp3WavHeader(std::span<uint8_t, Mp3WavHeaderSize> out, bool stereo, uint32_t sampleRate,
-                       uint32_t dataSize, uint32_t frameCount, uint32_t durationMs)
+                       uint64_t dataSize, uint32_t frameCount, uint32_t durationMs)
 {
     ZEFRIN_ASSERT(RiffUnit, frameCount > 0);
     ZEFRIN_ASSERT(RiffUnit, durationMs > 0);
     ZEFRIN_ASSERT(RiffUnit, sampleRate > 0);
-    const uint32_t blockSize = dataSize / frameCount;
+    ZEFRIN_ASSERT(RiffUnit, dataSize <= Mp3WavMaxDataSize);
+    const auto blockSize = uint32_t(dataSize / frameCount);
     ZEFRIN_ASSERT(RiffUnit, blockSize <= 0xFFFF);
-    ZEFRIN_ASSERT(RiffUnit, dataSize <= std::numeric_limits<uint32_t>::max() - 50);
 
     uint8_t* h = out.data();
     StoreText(h + 0, "RIFF");
-    Store32(h + 4, dataSize + 50);
+    Store32(h + 4, uint32_t(dataSize) + (Mp3WavHeaderSize - 8));
     StoreText(h + 8, "WAVE");
     StoreText(h + 12, "fmt ");
     Store32(h + 16, 30);
     Store16(h + 20, 0x0055); // MPEG Layer-3
     Store16(h + 22, stereo ? 2 : 1);
     Store32(h + 24, sampleRate);
-    Store32(h + 28, MulDiv(dataSize, 1000, durationMs));
+    Store32(h + 28, MulDiv(uint32_t(dataSize), 1000, durationMs));
     Store16(h + 32, 1);  // nBlockAlign
     Store16(h + 34, 0);  // wBitsPerSample
     Store16(h + 36, 12); // cbSize: the MPEG Layer-3 fields that follow
@@ -86,7 +84,7 @@ void BuildMp3WavHeader(std::span<uint8_t, Mp3WavHeaderSize> out, bool stereo, ui
     Store16(h + 46, 1); // nFramesPerBlock
     Store16(h + 48, 0); // nCodecDelay
     StoreText(h + 50, "data");
-    Store32(h + 54, dataSize);
+    Store32(h + 54, uint32_t(dataSize));
 }
 
 void BuildPcmFormat(std::span<uint8_t, PcmFormatSize> out, bool stereo, uint32_t sampleRate)

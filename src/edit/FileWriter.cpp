@@ -155,10 +155,11 @@ uint32_t Writer::CopiedSize(int32_t i) const
     const FrameRecord& r = m_model.Frames[uint32_t(m_p.FirstFrame + i)];
     if (m_p.Cleanup || i + 1 >= m_p.CopyCount)
         return r.Length;
-    const uint32_t next = m_model.Frames[uint32_t(m_p.FirstFrame + i + 1)].Offset;
+    // The scanner looks at most 1 MiB ahead for the next frame, so the distance fits.
+    const uint64_t next = m_model.Frames[uint32_t(m_p.FirstFrame + i + 1)].Offset;
     if (next < r.Offset || next - r.Offset < r.Length)
         return r.Length;
-    return next - r.Offset;
+    return uint32_t(next - r.Offset);
 }
 
 // The bytes the output holds behind a WAV header: seek frame, silence, frames, trailing tags.
@@ -190,12 +191,12 @@ void Writer::WriteLead(OutputSink& sink)
             const int64_t dataSize = BytesAfterLead();
             // An empty output (a cue track starting at the end) still gets a readable header.
             BuildMp3WavHeader(header, reference.ChannelMode != ChannelModeMono,
-                              reference.SampleRate, uint32_t(dataSize), std::max(frames, 1u),
+                              reference.SampleRate, uint64_t(dataSize), std::max(frames, 1u),
                               std::max(FramesToMilliseconds(reference, frames), 1u));
             std::copy(header.begin(), header.end(), sink.Reserve(header.size()));
         } else if (m_outId3v2Size > 0) {
             const TID3v2& tag = m_model.Id3v2;
-            CheckSourceRange(uint32_t(m_info.RiffHeaderSize), uint64_t(m_outId3v2Size));
+            CheckSourceRange(uint64_t(m_info.RiffHeaderSize), uint64_t(m_outId3v2Size));
             const uint8_t* at = m_source.View + m_info.RiffHeaderSize;
             if (tag.LengthDigits > 0) {
                 ZEFRIN_ASSERT("UnitMain", tag.LengthDigits <= 256);
@@ -291,13 +292,13 @@ void Writer::WriteTrail(OutputSink& sink)
         std::copy_n(m_info.SilentFrame.begin(), silentLength, sink.Reserve(silentLength));
     m_lyricsAt = sink.Count();
     if (m_info.LyricsSize > 0) {
-        CheckSourceRange(uint32_t(m_info.LyricsOffset), uint32_t(m_info.LyricsSize));
-        sink.Put(m_source.View + m_info.LyricsOffset, uint32_t(m_info.LyricsSize));
+        CheckSourceRange(uint64_t(m_info.LyricsOffset), uint64_t(m_info.LyricsSize));
+        sink.Put(m_source.View + m_info.LyricsOffset, size_t(m_info.LyricsSize));
     }
     m_apeAt = sink.Count();
     if (m_p.KeepApe && m_info.ApeSize > 0) {
-        CheckSourceRange(uint32_t(m_info.ApeOffset), uint32_t(m_info.ApeSize));
-        sink.Put(m_source.View + m_info.ApeOffset, uint32_t(m_info.ApeSize));
+        CheckSourceRange(uint64_t(m_info.ApeOffset), uint64_t(m_info.ApeSize));
+        sink.Put(m_source.View + m_info.ApeOffset, size_t(m_info.ApeSize));
     }
     if (m_p.WriteId3v1 && m_outId3v1Size > 0) {
         const auto size = uint32_t(std::min<int32_t>(m_outId3v1Size, 128));
@@ -348,7 +349,7 @@ void Writer::UpdateModel()
     for (int32_t i = 0; i < m_p.CopyCount; ++i) {
         const uint32_t size = CopiedSize(i);
         FrameRecord r = m_model.Frames[uint32_t(m_p.FirstFrame + i)];
-        r.Offset = uint32_t(at);
+        r.Offset = uint64_t(at);
         r.Crc = m_newCrcs[size_t(i)];
         m_model.Frames[uint32_t(i)] = r;
         at += size;
@@ -360,15 +361,15 @@ void Writer::UpdateModel()
     const int32_t frames = tailCopied ? m_p.CopyCount - 1 : m_p.CopyCount;
     FrameRecord& end = m_model.Frames[uint32_t(m_p.CopyCount)];
     end = FrameRecord{};
-    end.Offset = uint32_t(at);
+    end.Offset = uint64_t(at);
 
     m_info.FrameCount = frames;
     m_model.DurationSeconds = FramesToSeconds(m_info.Reference, uint32_t(frames));
     m_info.RiffHeaderSize = m_outRiffHeaderSize;
     m_info.Id3v1Size = m_outId3v1Size;
     m_model.Id3v2.TotalSize = m_wav ? 0 : int32_t(m_outId3v2Size);
-    m_info.LyricsOffset = int32_t(m_lyricsAt);
-    m_info.ApeOffset = int32_t(m_apeAt);
+    m_info.LyricsOffset = m_lyricsAt;
+    m_info.ApeOffset = m_apeAt;
     m_info.FirstFrameMissing = false;
     m_info.FirstFramesInvalid = false;
     m_info.LastFrameIncomplete = tailCopied;
@@ -415,6 +416,11 @@ WriteResult Writer::Run()
 
     if (m_p.WriteId3v1)
         PrepareId3v1(m_info.Id3v1, m_outId3v1Size, m_settings, m_p.EditName);
+
+    // Refused before a file is created or truncated: a header with wrapped sizes would make
+    // players stop reading long before the end.
+    if (m_wav && !m_toMemory && uint64_t(BytesAfterLead()) > Mp3WavMaxDataSize)
+        throw Error(WavTooLargeText);
 
     try {
         // Only the copied range is read: a cue track of a long file must not cost the

@@ -13,8 +13,9 @@ namespace {
 constexpr int SeekTableEntries = 100;
 constexpr uint32_t XingTagSize = 16 + SeekTableEntries;
 constexpr uint32_t InfoTagSize = 16;
-constexpr uint32_t XingFlags = 7; // frames, bytes and seek table
-constexpr uint32_t InfoFlags = 3; // frames and bytes
+constexpr uint32_t FramesFlag = 1;
+constexpr uint32_t BytesFlag = 2;
+constexpr uint32_t SeekTableFlag = 4;
 
 void StoreBigEndian32(uint8_t* p, uint32_t value)
 {
@@ -114,15 +115,27 @@ void BuildSeekFrame(SeekFrame& out, const StreamModel& model, const SettingsReco
     }
 
     uint8_t* tag = frame + out.NewSeekFrameHeader.SideInfoEnd;
-    std::memcpy(tag, xing ? "Xing" : "Info", 4);
-    StoreBigEndian32(tag + 4, xing ? XingFlags : InfoFlags);
-    StoreBigEndian32(tag + 8, ClampToUint32(int64_t(state.OutputFrameCount) + 1));
     const int64_t audioBytes = state.PredictedSize - tagBytes;
-    StoreBigEndian32(tag + 12, ClampToUint32(audioBytes));
-    if (xing) {
-        FillSeekTable(tag + 16, model, state, out.NewSeekFrameHeader.FrameLength, firstFrame,
-                      audioBytes);
+    // Each field is there only when its flag is set. A byte count of 4 GiB or more would
+    // wrap, and players would seek by the wrong size: it is left out instead.
+    const bool bytesFit = audioBytes <= int64_t(std::numeric_limits<uint32_t>::max());
+    const uint32_t flags = FramesFlag | (bytesFit ? BytesFlag : 0) | (xing ? SeekTableFlag : 0);
+    std::memcpy(tag, xing ? "Xing" : "Info", 4);
+    StoreBigEndian32(tag + 4, flags);
+    StoreBigEndian32(tag + 8, ClampToUint32(int64_t(state.OutputFrameCount) + 1));
+    uint8_t* next = tag + 12;
+    if (bytesFit) {
+        StoreBigEndian32(next, ClampToUint32(audioBytes));
+        next += 4;
     }
+    if (xing) {
+        FillSeekTable(next, model, state, out.NewSeekFrameHeader.FrameLength, firstFrame,
+                      audioBytes);
+        next += SeekTableEntries;
+    }
+    // A kept source frame must not show what was left of its own fields behind the shorter tag.
+    if (!bytesFit)
+        std::memset(next, 0, 4);
 }
 
 bool SeekFrameChanged(const SeekFrame& frame, const StreamInfo& info)

@@ -27,7 +27,8 @@ uint32_t SeekFrameLength(const StreamInfo& info, const SettingsRecord& settings)
 // Builds the frame for an output whose first copied frame is FrameTable[firstFrame].
 // state.PredictedSize and state.OutputFrameCount must be current. tagBytes are the bytes of
 // PredictedSize that are not MPEG audio (PredictedTagBytes): players take the byte count, and
-// the seek table's scale, as the size of the audio alone, this frame included.
+// the seek table's scale, as the size of the audio alone, this frame included. A byte count of
+// 4 GiB or more is left out of the tag (its flag cleared) rather than wrapped.
 void BuildSeekFrame(SeekFrame& out, const StreamModel& model, const SettingsRecord& settings,
                     const EditState& state, int32_t firstFrame, int64_t tagBytes);
 

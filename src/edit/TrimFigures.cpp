@@ -95,7 +95,7 @@ void UpdateDiskSpaceSavingDisplay(EditState& state, const StreamModel& model,
     } else if (begin < stop) {
         // Without cleanup the bytes between kept frames are copied with them.
         const FrameRecord& last = model.Frames[uint32_t(stop - 1)];
-        size += int64_t(last.Offset) + last.Length - model.Frames[uint32_t(begin)].Offset;
+        size += int64_t(last.Offset) + last.Length - int64_t(model.Frames[uint32_t(begin)].Offset);
     }
 
     if (SeekFrameWanted(model, settings))

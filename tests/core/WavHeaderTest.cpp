@@ -20,6 +20,11 @@ void Put32(uint8_t* p, uint32_t v)
         p[i] = uint8_t(v >> (8 * i));
 }
 
+uint32_t Get32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
 TEST(BuildMp3WavHeader, WritesTheMpegLayer3Header)
 {
     // 1000 frames of 417 bytes lasting 26122 ms.
@@ -53,7 +58,9 @@ TEST(BuildMp3WavHeader, RejectsCountsThatCannotDescribeAStream)
     struct Case
     {
         const char* name;
-        uint32_t sampleRate, dataSize, frameCount, durationMs;
+        uint32_t sampleRate;
+        uint64_t dataSize;
+        uint32_t frameCount, durationMs;
     };
     const Case cases[] = {
         {"no frames", 44100, 1000, 0, 26},
@@ -61,6 +68,9 @@ TEST(BuildMp3WavHeader, RejectsCountsThatCannotDescribeAStream)
         {"no sample rate", 0, 1000, 1, 26},
         {"frames above 65535 bytes", 44100, 65536, 1, 26},
         {"file longer than RIFF can say", 44100, 0xFFFFFFF0u, 0x10000, 1000},
+        // Taken modulo 2^32 these would be a small, valid header.
+        {"data of 4 GiB", 44100, uint64_t(1) << 32, 0x10000000, 1000},
+        {"data past 4 GiB", 44100, (uint64_t(1) << 32) + 417000, 1000000, 1000},
     };
     std::array<uint8_t, Mp3WavHeaderSize> h{};
     for (const Case& c : cases) {
@@ -73,6 +83,10 @@ TEST(BuildMp3WavHeader, RejectsCountsThatCannotDescribeAStream)
         }
     }
     EXPECT_NO_THROW(BuildMp3WavHeader(h, true, 44100, 65535, 1, 26));
+    // The largest data chunk RIFF can count: the file behind its first 8 bytes fills 32 bits.
+    ASSERT_NO_THROW(BuildMp3WavHeader(h, true, 44100, Mp3WavMaxDataSize, 0x10000, 1000));
+    EXPECT_EQ(Get32(h.data() + 4), 0xFFFFFFFFu);
+    EXPECT_EQ(Get32(h.data() + 54), uint32_t(Mp3WavMaxDataSize));
 }
 
 TEST(BuildPcmFormat, Describes16BitPcm)

@@ -4,11 +4,12 @@
 #include "settings/SettingsTable.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace zefrin {
 namespace {
 
-constexpr int64_t Loud = 1 << 20;
+constexpr int32_t Loud = 1 << 20;
 
 // MPEG-1 Layer III at 44.1 kHz: 1152 samples a frame, so one second is 39 frames (rounded up).
 FrameHeader Mpeg1Layer3()
@@ -22,7 +23,7 @@ struct QuietRun
 {
     int32_t Start;
     int32_t Length;
-    int64_t Level = 0;
+    int32_t Level = 0;
 };
 
 struct SplitCase
@@ -32,7 +33,7 @@ struct SplitCase
     int32_t MinimumTrackSeconds;
     std::vector<QuietRun> Quiet;
     std::vector<int32_t> Expected;
-    int64_t LoudLevel = Loud;
+    int32_t LoudLevel = Loud;
 };
 
 class FindSplitPointsTest : public ::testing::TestWithParam<SplitCase>
@@ -98,7 +99,12 @@ const SplitCase Cases[] = {
     {"AtMost99Tracks", 6000, 0, EvenlySpacedPauses(110, 20, 50), PauseCentres(98, 20, 50)},
     {"QuietIsBelowTheThresholdNotItsCounter", 2000, 2, {{500, 100, 300}, {1000, 30, 0}}, {0, 1015}},
     {"PauseLongerThanTheMarksIsChosenOnce", 2000, 2, {{500, 300}}, {0, 650}},
-    {"LevelsBeyondTheCountersCountInTheLast", 1000, 2, {{400, 30}}, {0, 415}, int64_t(1) << 40},
+    {"LevelsBeyondTheCountersCountInTheLast",
+     1000,
+     2,
+     {{400, 30}},
+     {0, 415},
+     std::numeric_limits<int32_t>::max()},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FindSplitPointsTest, ::testing::ValuesIn(Cases),

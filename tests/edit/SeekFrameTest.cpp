@@ -7,6 +7,7 @@
 #include "settings/SettingsTable.h"
 #include "support/TestSupport.h"
 
+#include <bit>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -221,6 +222,50 @@ TEST(BuildSeekFrame, AFreshXingFrameDescribesTheOutput)
     for (uint32_t i = header.SideInfoEnd + 116; i < ExtraInfoFrameSize; ++i)
         ASSERT_EQ(bytes[i], 0) << i;
     EXPECT_FALSE(SeekFrameChanged(frame, model->Info));
+}
+
+// The byte count is a 32-bit field: from 4 GiB of audio on it is left out with its flag, and
+// the fields behind it move up as the flags tell a player, instead of a wrapped small count.
+TEST(BuildSeekFrame, AByteCountOf4GiBOrMoreIsLeftOutNotWrapped)
+{
+    const struct
+    {
+        const char* Name;
+        bool Vbr;
+        int64_t AudioBytes;
+        uint32_t Flags;
+    } cases[] = {
+        {"VBR just below 4 GiB", true, 0xFFFFFFFF, 7},
+        {"VBR at 4 GiB", true, int64_t(1) << 32, 5},
+        {"VBR of 75 hours", true, 4320109650, 5},
+        {"CBR just below 4 GiB", false, 0xFFFFFFFF, 3},
+        {"CBR past 4 GiB", false, 4320109650, 1},
+    };
+    SettingsRecord settings = DefaultSettings();
+    settings.CheckBoxCreateVBRseekInfo = -1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // 300 frames of 14.4 MB: the positions of the table span the whole output.
+        auto model = ModelOf(300, c.Vbr, VersionMpeg1, 14400000);
+        EditState state = StateFor(*model, 300, 0, 0, 1000);
+        state.PredictedSize = c.AudioBytes + 1000;
+        SeekFrame frame;
+        BuildSeekFrame(frame, *model, settings, state, 0, 1000);
+
+        const XingTag tag = ReadBack(frame);
+        EXPECT_EQ(tag.Flags, c.Flags);
+        EXPECT_EQ(tag.Frames, 301u);
+        EXPECT_EQ(tag.Bytes, (c.Flags & 2) != 0 ? uint32_t(c.AudioBytes) : 0u);
+        if (c.Vbr) {
+            ExpectUsableTable(tag.Table);
+            EXPECT_NEAR(tag.Table[50], 256 * 150 * 14400000.0 / double(c.AudioBytes), 1.0);
+        }
+        // Nothing stands behind the fields the flags announce.
+        const uint32_t end = frame.NewSeekFrameHeader.SideInfoEnd + 8 +
+                             4 * std::popcount(c.Flags & 3) + (c.Vbr ? 100 : 0);
+        for (uint32_t i = end; i < frame.NewSeekFrameHeader.FrameLength; ++i)
+            ASSERT_EQ(frame.NewSeekFrame[i], 0) << i;
+    }
 }
 
 TEST(BuildSeekFrame, EntryKIsTheFirstFrameAtKPercent)
