@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 
 namespace zefrin {
 
@@ -78,8 +79,15 @@ void AnalyseVolume(StreamModel& model, const EngineContext& context, FrameDecode
             SetProgressTotal(model, count);
             ShowProgress(model, context.Pump, 0);
         }
-        handle = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-        ZEFRIN_ASSERT("UnitMain", handle >= 0);
+        // The file is read again by its name: it may have gone or changed since its opening.
+        handle = open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (handle < 0)
+            RaiseWithSystemError(context.Texts.MessageStrings[9] + " \"" + fileName + "\"");
+        struct stat st
+        {
+        };
+        if (fstat(handle, &st) != 0 || !S_ISREG(st.st_mode))
+            throw Error(FileChangedText);
         model.AnalysisBusy = true;
         model.StopRequested = false;
 

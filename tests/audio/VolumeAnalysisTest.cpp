@@ -271,8 +271,10 @@ TEST_F(VolumeAnalysisTest, FailuresAroundTheLoopReleaseEverything)
     ExpectFailure(0, 4, true, "no decoder\n\ninstall one\n");
     m_decoder.OpenFails = false;
 
+    // Gone since it was opened: the file's own failure, not an internal one.
     m_file = (m_dir / "missing.mp3").string();
-    ExpectFailure(0, 4, true, "Assertion failure (UnitMain, line ");
+    ExpectFailure(0, 4, true,
+                  "Failed to open the file \"" + m_file + "\" - No such file or directory");
     m_file = (m_dir / "frames.mp3").string();
 
     // Longer than any MPEG audio frame and than the input buffer.
