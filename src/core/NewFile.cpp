@@ -82,7 +82,13 @@ NewFile::NewFile(int folder, const std::string& name, std::string failure, mode_
     , m_failure(std::move(failure))
 {
     RemoveStaleTemporaries();
+    // A nameless file is given its name through the process's view of its handles; without
+    // that view (no /proc) it could never be named, so a hidden name is used from the start.
     const std::string folderPart = FolderPart(name);
+    if (access("/proc/self/fd", X_OK) != 0) {
+        MakeNamedTemporary(mode);
+        return;
+    }
     m_handle = openat(folder, folderPart.empty() ? "." : folderPart.c_str(),
                       O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     if (m_handle >= 0)
@@ -202,6 +208,14 @@ bool NewFile::Publish(bool replace)
 {
     if (m_handle < 0)
         throw Error(m_failure);
+    // A file that this one replaces passes on its permissions, as writing into it would
+    // have kept them; a link at the name passes on nothing.
+    struct stat older
+    {
+    };
+    if (replace && fstatat(m_folder, m_name.c_str(), &older, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(older.st_mode))
+        fchmod(m_handle, older.st_mode & 07777);
     if (fsync(m_handle) != 0)
         RaiseWithSystemError(m_failure);
 

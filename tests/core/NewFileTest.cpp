@@ -43,10 +43,14 @@ TEST(NewFile, TakesTheNameOnlyWhenCommitted)
     EXPECT_EQ(ReadFileText(out), "older");
     EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"out.mp3"});
 
+    // The file it replaces passes on its permissions.
+    fs::permissions(out, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     NewFile file(AT_FDCWD, out.string(), "Can't create destination file");
     file.Write("new bytes", 9);
     file.Commit();
     EXPECT_EQ(ReadFileText(out), "new bytes");
+    EXPECT_EQ(fs::status(out).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"out.mp3"});
 }
 
