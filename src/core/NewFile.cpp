@@ -220,16 +220,15 @@ bool NewFile::Publish(bool replace)
         RaiseWithSystemError(m_failure);
 
     if (m_tempName.empty()) {
-        if (!replace) {
-            if (!LinkNameless(m_handle, m_folder, m_name)) {
-                if (errno == EEXIST) {
-                    Discard();
-                    return false;
-                }
+        // Where the name is free the file takes it at once; otherwise (and only to replace)
+        // it gets a name of its own first, then one rename over the final name.
+        if (!LinkNameless(m_handle, m_folder, m_name)) {
+            if (errno != EEXIST)
                 RaiseWithSystemError(m_failure);
+            if (!replace) {
+                Discard();
+                return false;
             }
-        } else {
-            // A name of its own first, then one rename over the final name.
             const std::string prefix = TemporaryPrefix() + std::to_string(getpid()) + "-";
             for (int attempt = 0; m_tempName.empty(); ++attempt) {
                 const std::string candidate = prefix + RandomPart();
