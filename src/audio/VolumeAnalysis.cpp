@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 
 namespace zefrin {
@@ -64,11 +65,12 @@ void AnalyseVolume(StreamModel& model, const EngineContext& context, FrameDecode
     int32_t conversionErrors = 0;
 
     int handle = -1;
+    std::optional<BusyScope> busy;
     const auto release = [&] {
         if (handle >= 0)
             CloseFile(handle);
         handle = -1;
-        model.AnalysisBusy = false;
+        busy.reset();
     };
 
     try {
@@ -88,8 +90,7 @@ void AnalyseVolume(StreamModel& model, const EngineContext& context, FrameDecode
         };
         if (fstat(handle, &st) != 0 || !S_ISREG(st.st_mode))
             throw Error(FileChangedText);
-        model.AnalysisBusy = true;
-        model.StopRequested = false;
+        busy.emplace(model);
 
         uint8_t* const frame = input.get();
         for (int i = first; i < end; ++i) {

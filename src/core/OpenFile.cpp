@@ -157,20 +157,13 @@ OpenResult OpenFile(StreamModel& model, const EngineContext& context, const std:
     model.Info.FileSize = int64_t(file.Size);
     model.Info.FileTimeSeconds = file.FileTimeSeconds;
     model.Info.FileTimeNanoseconds = file.FileTimeNanoseconds;
-    model.AnalysisBusy = true;
-    model.StopRequested = false;
-    // The mapping goes with `file` on every way out.
-    try {
-        AnalyseFile(model, context, fileName, file.View, file.Size, levels, result.Warnings);
-        // Shortened by another program while it was scanned: the table describes no file.
-        if (file.Shrunk())
-            throw Error(FileChangedText);
-        result.Display = ShowFileInformation(model, context.Texts);
-    } catch (...) {
-        model.AnalysisBusy = false;
-        throw;
-    }
-    model.AnalysisBusy = false;
+    // The mapping goes with `file`, and the busy mark with `busy`, on every way out.
+    const BusyScope busy(model);
+    AnalyseFile(model, context, fileName, file.View, file.Size, levels, result.Warnings);
+    // Shortened by another program while it was scanned: the table describes no file.
+    if (file.Shrunk())
+        throw Error(FileChangedText);
+    result.Display = ShowFileInformation(model, context.Texts);
     return result;
 }
 

@@ -110,4 +110,33 @@ struct StreamModel
     ProgressBar Progress;
 };
 
+// One long operation at a time: scanning, volume analysis and writing each hold a BusyScope for
+// as long as they run. Commands ask Busy() (the model's AnalysisBusy) and refuse while it is
+// set; a stop request (Esc, Close) sets StopRequested, which the running loop answers at its
+// next event pump. Scopes nest (the opening decodes the last frames through the volume
+// analysis): only the outermost clears the stop request at its start and the flag at its end.
+class BusyScope
+{
+  public:
+    explicit BusyScope(StreamModel& model)
+        : m_model(model)
+        , m_outermost(!model.AnalysisBusy)
+    {
+        if (m_outermost)
+            model.StopRequested = false;
+        model.AnalysisBusy = true;
+    }
+    ~BusyScope()
+    {
+        if (m_outermost)
+            m_model.AnalysisBusy = false;
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+  private:
+    StreamModel& m_model;
+    bool m_outermost;
+};
+
 } // namespace zefrin

@@ -280,8 +280,13 @@ void Writer::WriteFrames(OutputSink& sink)
 
         if (m_p.ShowProgressBar)
             ShowProgress(m_model, pump, uint32_t(i));
-        if ((i & 1023) == 1023)
+        if ((i & 1023) == 1023) {
             pump.ProcessMessages();
+            // A stop asked for meanwhile (Esc, Close) ends the write; what was written so
+            // far never takes the output's name.
+            if (m_model.StopRequested)
+                throw Error("Stopped at user request");
+        }
     }
 }
 
@@ -416,6 +421,8 @@ WriteResult Writer::Run()
 
     if (m_p.WriteId3v1)
         PrepareId3v1(m_info.Id3v1, m_outId3v1Size, m_settings, m_p.EditName);
+    // No other command may change the frame table while it is read.
+    const BusyScope busy(m_model);
 
     // Refused before a file is created or truncated: a header with wrapped sizes would make
     // players stop reading long before the end.

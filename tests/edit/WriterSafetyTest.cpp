@@ -465,3 +465,28 @@ TEST(WriterSafety, KilledSaveAsLeavesTheOlderOutputOrTheWholeNewOne)
     RecordProperty("KilledWithOlderOutput", older);
     RecordProperty("KilledWithNewOutput", newer);
 }
+
+TEST(WriterSafety, AStopRequestedDuringTheSaveEndsItWithNothingReplaced)
+{
+    for (const bool inPlace : {false, true}) {
+        const std::string name = inPlace ? "Save" : "Save As";
+        EditedSong song(TaggedSong(8000));
+        const fs::path out = song.Dir / "out.mp3";
+        WriteFileText(out, "an older output");
+        bool busyWhileWriting = false;
+        // Esc pressed while the writer lets the user interface run.
+        HarmingPump pump(2, [&] {
+            busyWhileWriting = song.Session.Model->AnalysisBusy;
+            song.Session.Model->StopRequested = true;
+        });
+        song.Session.PumpOverride = &pump;
+        EXPECT_EQ(ErrorText([&] { inPlace ? song.Session.Save() : song.Session.SaveAs(out); }),
+                  "Stopped at user request")
+            << name;
+        EXPECT_TRUE(busyWhileWriting) << name;
+        EXPECT_FALSE(song.Session.Model->AnalysisBusy) << name;
+        EXPECT_EQ(ReadFileText(out), "an older output") << name;
+        fs::remove(out);
+        song.ExpectOriginalKept(name);
+    }
+}
