@@ -36,16 +36,20 @@ int RunAnalyseCommand(const CliOptions& options, std::ostream& out, std::ostream
     const bool json = options.Has("--json");
     OpenedFile file(options.Operands.at(0), ResolveSettings(options.Settings), err, progress);
     if (!json) {
-        for (const std::string& warning : file.Result.Warnings)
+        for (const std::string& warning : file.Opening.Warnings)
             WriteWarning(err, warning);
     }
-    const TrimPointsChosen points = ResolveTrimPoints(trim, *file.Model, file.Settings);
+    EditSession& session = file.Session;
+    const TrimPointsChosen points = ResolveTrimPoints(trim, session.Model(), session.Settings());
+    session.Trim().SetFrames(TrimValue::Begin, points.Begin);
+    session.Trim().SetFrames(TrimValue::End, points.End);
 
     AnalyseReport report;
     report.FirstFrame = points.Begin;
-    report.EndFrame = file.Model->Info.FrameCount - points.End;
-    report.Normalisation = file.AutoVolume(points.Begin, points.End);
-    report.Warnings = file.Result.Warnings;
+    report.EndFrame = session.Model().Info.FrameCount - points.End;
+    session.AutoVolume(&report.Normalisation);
+    file.Pump.Finish();
+    report.Warnings = file.Opening.Warnings;
 
     if (json)
         WriteAnalyseJson(out, report);

@@ -45,16 +45,15 @@ int RunCueCommand(const CliOptions& options, std::ostream& out, std::ostream& er
 {
     OpenedFile file(FullPath(options.Operands.at(0)), ResolveSettings(options.Settings), err,
                     progress);
-    for (const std::string& warning : file.Result.Warnings)
+    for (const std::string& warning : file.Opening.Warnings)
         WriteWarning(err, warning);
 
     // A freshly opened file has no normalisation shown, so the analysis always runs; no
     // trimming points are set, so it covers every frame.
-    const CueGeneration made =
-        GenerateCueSheet(*file.Model, file.Context, file.Decoder, file.FileName, 0, 0, false);
+    const CueGeneration made = file.Session.GenerateCueSheet();
     file.Pump.Finish();
 
-    WriteCueText(out, file.Model->Info.Reference, made);
+    WriteCueText(out, file.Session.Model().Info.Reference, made);
     out.flush();
     if (!out)
         throw Error("Failed to write the output");

@@ -1,17 +1,11 @@
 #include "InfoCommand.h"
 
-#include "CliEventPump.h"
 #include "JsonFormatter.h"
+#include "OpenedFile.h"
 #include "TextFormatter.h"
-#include "audio/DecoderLevelAnalyser.h"
 #include "core/Errors.h"
-#include "core/OpenFile.h"
-#include "platform/Mp3FrameDecoder.h"
 
-#include <algorithm>
-#include <filesystem>
 #include <limits>
-#include <memory>
 
 namespace zefrin {
 
@@ -45,14 +39,6 @@ const CommandDefinition& InfoCommandDefinition()
     return definition;
 }
 
-uint32_t DefaultFrameTableCapacity(uint64_t fileSize)
-{
-    // Frames are counted in 32 signed bits: a larger table could never be filled.
-    const uint64_t capacity = std::min<uint64_t>(fileSize / ShortestFrameLength + SentinelEntries,
-                                                 std::numeric_limits<int32_t>::max());
-    return std::max(MinimumCapacity, uint32_t(capacity));
-}
-
 int RunInfoCommand(const CliOptions& options, std::ostream& out, std::ostream& err, bool progress)
 {
     const std::string& fileName = options.Operands.at(0);
@@ -60,32 +46,18 @@ int RunInfoCommand(const CliOptions& options, std::ostream& out, std::ostream& e
     const bool frames = options.Has("--frames");
 
     uint32_t capacity = 0;
-    if (auto given = NumberOption(options, "--max-frames", MinimumCapacity, MaximumCapacity)) {
+    if (auto given = NumberOption(options, "--max-frames", MinimumCapacity, MaximumCapacity))
         capacity = uint32_t(*given);
-    } else {
-        // A file that cannot be measured fails in the open, with the window's own text.
-        std::error_code error;
-        const auto size = std::filesystem::file_size(fileName, error);
-        capacity = DefaultFrameTableCapacity(error ? 0 : size);
-    }
-
-    const SettingsRecord settings = ResolveSettings(options.Settings);
-    const MessageTexts texts;
-    CliEventPump pump(err, progress);
-    const EngineContext context{settings, texts, pump};
-
-    auto model = std::make_unique<StreamModel>(capacity);
-    Mp3FrameDecoder decoder;
-    DecoderLevelAnalyser levels(decoder);
-    const OpenResult result = OpenFile(*model, context, fileName, levels);
-    pump.Finish();
+    OpenedFile file(fileName, ResolveSettings(options.Settings), err, progress, capacity);
+    const StreamModel& model = file.Session.Model();
+    const OpenResult& result = file.Session.Opened();
 
     if (json) {
-        WriteInfoJson(out, *model, result, frames);
+        WriteInfoJson(out, model, result, frames);
     } else {
         for (const std::string& warning : result.Warnings)
             WriteWarning(err, warning);
-        WriteInfoText(out, *model, result, frames);
+        WriteInfoText(out, model, result, frames);
     }
     // A full disk or a closed pipe must not pass for a complete report.
     out.flush();

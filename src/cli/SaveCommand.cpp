@@ -71,31 +71,48 @@ SaveRequest ParseSaveRequest(const CliOptions& options)
 }
 
 // The informative lines of a question box, without the question: the lines before the
-// first empty one, %s replaced by the file's name.
-std::string QuestionAsWarning(const std::vector<std::string>& lines, const std::string& name)
+// first empty one.
+std::string QuestionAsWarning(const std::string& text)
 {
-    std::string text;
-    for (const std::string& line : lines) {
-        if (line.empty())
-            break;
-        std::string filled = line;
-        if (const size_t at = filled.find("%s"); at != std::string::npos)
-            filled.replace(at, 2, name);
-        text += filled + "\n";
-    }
-    return text;
+    const size_t blank = text.find("\n\n");
+    return blank == std::string::npos ? text : text.substr(0, blank + 1);
 }
 
-std::string SaveAsDestination(const SaveRequest& request, const OpenedFile& file,
-                              const EditState& state)
+std::string SaveAsDestination(const SaveRequest& request, EditSession& session)
 {
     std::error_code error;
     if (!fs::is_directory(request.Out, error))
         return request.Out;
-    const std::string name =
-        ProposedSaveAsName(file.Result.EditName, *file.Model, file.Settings, state);
-    return (fs::path(request.Out) / name).string();
+    return (fs::path(request.Out) / session.ProposedSaveAsName(request.Wav)).string();
 }
+
+class CommandLineQuestions final : public SessionQuestions
+{
+  public:
+    CommandLineQuestions(std::vector<std::string>& warnings, std::ostream& err, bool quiet)
+        : m_warnings(warnings)
+        , m_err(err)
+        , m_quiet(quiet)
+    {
+    }
+    bool Confirm(Question question, const std::string& text) override
+    {
+        if (question == Question::SaveWavWithoutHeader)
+            Warn(QuestionAsWarning(text));
+        return true;
+    }
+    void Warn(const std::string& text) override
+    {
+        m_warnings.push_back(text);
+        if (!m_quiet)
+            WriteWarning(m_err, text);
+    }
+
+  private:
+    std::vector<std::string>& m_warnings;
+    std::ostream& m_err;
+    bool m_quiet;
+};
 
 int64_t SizeOnDisk(const std::string& name)
 {
@@ -165,74 +182,42 @@ int RunSaveCommand(const CliOptions& options, std::ostream& out, std::ostream& e
 {
     const SaveRequest request = ParseSaveRequest(options);
     OpenedFile file(options.Operands.at(0), ResolveSettings(options.Settings), err, progress);
-    const StreamModel& model = *file.Model;
-    const SettingsRecord& settings = file.Settings;
+    EditSession& session = file.Session;
 
     SaveReport report;
     report.InPlace = request.InPlace;
-    report.Warnings = file.Result.Warnings;
-    const auto warn = [&](const std::string& text) {
-        if (!request.Json)
-            WriteWarning(err, text);
-    };
-    for (const std::string& warning : file.Result.Warnings)
-        warn(warning);
+    CommandLineQuestions questions(report.Warnings, err, request.Json);
+    for (const std::string& warning : file.Opening.Warnings)
+        questions.Warn(warning);
 
     // --normalize needs no check here: the analysis refuses other layers with its own text.
-    CheckVolumeOptionsFit(request.Gain.value_or(0), request.FadeIn, request.FadeOut, model);
-    const TrimPointsChosen points = ResolveTrimPoints(request.Trim, model, settings);
-
-    EditControls controls;
-    controls.Begin = points.Begin;
-    controls.End = points.End;
-    controls.FadeIn = request.FadeIn;
-    controls.FadeOut = request.FadeOut;
+    CheckVolumeOptionsFit(request.Gain.value_or(0), request.FadeIn, request.FadeOut,
+                          session.Model());
+    const TrimPointsChosen points =
+        ResolveTrimPoints(request.Trim, session.Model(), session.Settings());
+    session.Trim().SetFrames(TrimValue::Begin, points.Begin);
+    session.Trim().SetFrames(TrimValue::End, points.End);
+    session.SetVolume(request.Gain.value_or(session.Controls().Amplification), request.FadeIn,
+                      request.FadeOut);
     if (request.Normalize)
-        controls.Amplification = file.AutoVolume(points.Begin, points.End).AmplificationPosition;
-    else
-        controls.Amplification = request.Gain.value_or(std::clamp(
-            settings.TrackBarDefaultAmplification, -AmplificationLimit, AmplificationLimit));
+        session.AutoVolume();
 
-    EditState state;
-    state.FileOpen = true;
-    // A type chosen in the Save As dialog other than the preset one overrides the setting.
-    if (request.Wav && *request.Wav != SaveAsWav(model, settings, state)) {
-        state.WavChoiceOverride = true;
-        state.WavChoice = *request.Wav;
-    }
-    UpdateDiskSpaceSavingDisplay(state, model, settings, points.Begin, points.End);
-
-    std::string destName;
-    if (request.InPlace) {
-        if (SaveWavWithoutHeaderQuestion(file.FileName, model, settings, state)) {
-            const std::string text = QuestionAsWarning(
-                file.Texts.MessageDlgSaveWAVWithoutHeaderWarning, file.Result.EditName);
-            report.Warnings.push_back(text);
-            warn(text);
-        }
-    } else {
-        destName = SaveAsDestination(request, file, state);
-        CheckSaveAsTarget(file.FileName, destName);
-    }
-
-    // The figures the save works from; an in-place save may recompute them for the new file.
-    report.Wav = SaveAsWav(model, settings, state);
-    report.OutputFrameCount = state.OutputFrameCount;
-    report.PredictedSize = state.PredictedSize;
-
-    WriteParameters parameters;
-    if (!SaveWriterParameters(parameters, model, settings, state, file.FileName, destName,
-                              file.Result.EditName, controls))
-        throw Error("The trimming points are not valid");
-    const WriteResult written = WriteEditedFile(*file.Model, file.Context, state, parameters);
+    const SaveOutcome outcome =
+        request.InPlace ? session.Save(questions)
+                        : session.SaveAs(SaveAsDestination(request, session), request.Wav);
     file.Pump.Finish();
+    if (outcome.Outcome == CommandOutcome::NotValid)
+        throw Error("The trimming points are not valid");
 
-    report.WrittenName = written.WrittenName.empty() ? (request.InPlace ? file.FileName : destName)
-                                                     : written.WrittenName;
+    const WriteResult& written = outcome.Written;
+    report.Wav = outcome.Wav;
+    report.OutputFrameCount = outcome.OutputFrameCount;
+    report.PredictedSize = outcome.PredictedSize;
+    report.WrittenName = written.WrittenName;
     report.NothingToChange = written.NothingToChange;
     report.Begin = points.Begin;
     report.End = points.End;
-    report.Amplification = controls.Amplification;
+    report.Amplification = session.Controls().Amplification;
     report.ActualSize = SizeOnDisk(report.WrittenName);
 
     if (request.Json)

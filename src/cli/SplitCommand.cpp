@@ -52,17 +52,14 @@ int RunSplitCommand(const CliOptions& options, std::ostream& out, std::ostream& 
         int32_t(NumberOption(options, "--fade-out", 0, FadePositionLimit).value_or(0));
 
     OpenedFile file(options.Operands.at(0), ResolveSettings(options.Settings), err, progress);
-    for (const std::string& warning : file.Result.Warnings)
+    for (const std::string& warning : file.Opening.Warnings)
         WriteWarning(err, warning);
-    CheckVolumeOptionsFit(gain.value_or(0), controls.FadeIn, controls.FadeOut, *file.Model);
-    controls.Amplification = gain.value_or(std::clamp(file.Settings.TrackBarDefaultAmplification,
-                                                      -AmplificationLimit, AmplificationLimit));
+    EditSession& session = file.Session;
+    CheckVolumeOptionsFit(gain.value_or(0), controls.FadeIn, controls.FadeOut, session.Model());
+    session.SetVolume(gain.value_or(session.Controls().Amplification), controls.FadeIn,
+                      controls.FadeOut);
 
-    // The split brings the figures (added silence, sizes) up to date for every track.
-    EditState state;
-
-    const SplitResult result =
-        SplitByCueSheet(*file.Model, file.Context, state, file.FileName, controls);
+    const SplitResult result = session.Split();
     file.Pump.Finish();
     if (!result.Found) {
         err << "no cue sheet found\n";

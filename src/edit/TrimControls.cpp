@@ -69,8 +69,32 @@ const std::string& TrimControls::Label(TrimValue which) const
     return m_label[int(which)];
 }
 
+TrimView TrimControls::Snapshot() const
+{
+    TrimView view;
+    for (int i = 0; i < 4; ++i) {
+        view.Text[size_t(i)] = m_text[i];
+        view.Seconds[size_t(i)] = m_seconds[i];
+        view.Label[size_t(i)] = m_label[i];
+    }
+    return view;
+}
+
+void TrimControls::Notify(const TrimView& before) const
+{
+    if (!m_changed)
+        return;
+    const TrimView after = Snapshot();
+    for (size_t i = 0; i < 4; ++i) {
+        if (before.Text[i] != after.Text[i] || before.Seconds[i] != after.Seconds[i] ||
+            before.Label[i] != after.Label[i])
+            m_changed(TrimValue(i));
+    }
+}
+
 void TrimControls::SetText(TrimValue which, const std::string& text)
 {
+    const TrimView before = Snapshot();
     const int i = int(which);
     std::string typed = text.substr(0, MaxTextLength);
     // A number outside the limits is brought inside them at once: a stale -5 or 99999 would
@@ -80,11 +104,14 @@ void TrimControls::SetText(TrimValue which, const std::string& text)
         typed = std::to_string(std::clamp(*number, 0, m_maxFrames));
     m_text[i] = typed;
     FrameChanged(i);
+    Notify(before);
 }
 
 void TrimControls::SetFrames(TrimValue which, int32_t frames)
 {
+    const TrimView before = Snapshot();
     SetValue(int(which), frames);
+    Notify(before);
 }
 
 void TrimControls::SetSeconds(TrimValue which, uint32_t seconds)
@@ -94,14 +121,16 @@ void TrimControls::SetSeconds(TrimValue which, uint32_t seconds)
     // The time spin reports a change of its total only.
     if (seconds == m_seconds[i])
         return;
+    const TrimView before = Snapshot();
     m_seconds[i] = seconds;
-    if ((m_guard & ((1u << i) | RefreshGuardBit)) != 0)
-        return;
-    SetValue(i, SecondsToFrames(m_model.Info.Reference, seconds));
+    if ((m_guard & ((1u << i) | RefreshGuardBit)) == 0)
+        SetValue(i, SecondsToFrames(m_model.Info.Reference, seconds));
+    Notify(before);
 }
 
 void TrimControls::Refresh(bool open)
 {
+    const TrimView before = Snapshot();
     const StreamInfo& info = m_model.Info;
     const bool resetOnEnable = m_settings.CheckBoxResetTrimmingPointsWhenOpen != 0;
     m_guard = ~0u;
@@ -145,6 +174,7 @@ void TrimControls::Refresh(bool open)
     for (int i = 0; i < 4; ++i)
         UpdateLabel(i);
     m_guard = 0;
+    Notify(before);
 }
 
 bool TrimControls::TakeMp3ProWarning()

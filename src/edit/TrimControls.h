@@ -8,7 +8,9 @@
 #include "core/StreamModel.h"
 #include "settings/SettingsRecord.h"
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace zefrin {
@@ -18,6 +20,15 @@ enum class TrimValue {
     End = 1,         // SpinEdit_F_end, TimeSpin_S_end, LabelEndTime
     EndPosition = 2, // SpinEdit_F_endP, TimeSpin_S_endP, LabelEndP
     Duration = 3,    // SpinEdit_F_duration, TimeSpin_S_Duration, LabelDurationTime
+};
+
+// What the four values show: a window compares two of these to update only what changed.
+struct TrimView
+{
+    std::array<std::string, 4> Text;
+    std::array<uint32_t, 4> Seconds{};
+    std::array<std::string, 4> Label;
+    bool operator==(const TrimView&) const = default;
 };
 
 class TrimControls
@@ -43,6 +54,15 @@ class TrimControls
     // TagsKept belongs to the model, which is read-only here: the caller sets it to 1.
     void Refresh(bool open);
 
+    // What the controls show now.
+    TrimView Snapshot() const;
+    // Called after every change from outside (SetText, SetFrames, SetSeconds, Refresh), once
+    // for each value whose text, time or label the change moved.
+    void SetChangeHandler(std::function<void(TrimValue)> handler)
+    {
+        m_changed = std::move(handler);
+    }
+
     // True once after begin became positive on an mp3PRO stream with the warning setting on;
     // the window then shows the mp3PRO warning. Cleared at every opening.
     bool TakeMp3ProWarning();
@@ -64,6 +84,9 @@ class TrimControls
     uint32_t m_guard = 0; // TrimChangeGuard
     bool m_mp3ProWarningShown = false;
     bool m_mp3ProWarningDue = false;
+    std::function<void(TrimValue)> m_changed;
+
+    void Notify(const TrimView& before) const;
 };
 
 } // namespace zefrin

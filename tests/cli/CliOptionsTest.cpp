@@ -159,15 +159,6 @@ TEST(CliOptions, UsageTextListsEveryOptionWithinEightyColumns)
     }
 }
 
-TEST(DefaultFrameTableCapacity, FitsAFileOfShortestFrames)
-{
-    EXPECT_EQ(DefaultFrameTableCapacity(0), 16u);
-    EXPECT_EQ(DefaultFrameTableCapacity(24 * 1000), 1003u);
-    // A file past 4 GiB (75 hours at 128 kbit/s) gets room for all its frames; sizes whose
-    // frames a 32-bit signed count could not number stop at that count.
-    EXPECT_EQ(DefaultFrameTableCapacity(4320109650u), 4320109650u / 24 + 3);
-    EXPECT_EQ(DefaultFrameTableCapacity(uint64_t(1) << 40), 0x7FFFFFFFu);
-}
 
 } // namespace
 } // namespace zefrin

@@ -1,0 +1,319 @@
+#include "EditSession.h"
+
+#include "audio/DecoderLevelAnalyser.h"
+#include "core/Errors.h"
+#include "edit/SilenceDetection.h"
+#include "edit/TrimFigures.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+
+namespace zefrin {
+
+namespace {
+
+// The shortest frame of any stream (MPEG-2 Layer III, 8 kbit/s at 24000 Hz): a file holds at
+// most its size / 24 frames. A table only costs the pages its records use.
+constexpr uint64_t ShortestFrameLength = 24;
+// Entries past the last frame: the end entry and the scanner's sentinels.
+constexpr uint64_t SentinelEntries = 3;
+constexpr uint32_t MinimumCapacity = 16;
+
+uint32_t CapacityFor(const std::string& fileName, uint32_t fixed)
+{
+    if (fixed != 0)
+        return fixed;
+    // A file that cannot be measured fails in the open, with the window's own text.
+    std::error_code error;
+    const auto size = std::filesystem::file_size(fileName, error);
+    return DefaultFrameTableCapacity(error ? 0 : size);
+}
+
+std::string EditNameOf(const std::string& fileName)
+{
+    const size_t slash = fileName.find_last_of('/');
+    return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+}
+
+} // namespace
+
+uint32_t DefaultFrameTableCapacity(uint64_t fileSize)
+{
+    // Frames are counted in 32 signed bits: a larger table could never be filled.
+    const uint64_t capacity = std::min<uint64_t>(fileSize / ShortestFrameLength + SentinelEntries,
+                                                 std::numeric_limits<int32_t>::max());
+    return std::max(MinimumCapacity, uint32_t(capacity));
+}
+
+EditSession::EditSession(const SettingsRecord& settings, const MessageTexts& texts, EventPump& pump,
+                         std::unique_ptr<FrameDecoder> decoder, uint32_t frameTableCapacity)
+    : m_settings(settings)
+    , m_texts(texts)
+    , m_pump(pump)
+    , m_decoder(std::move(decoder))
+    , m_capacity(frameTableCapacity)
+    , m_model(std::make_unique<StreamModel>(frameTableCapacity != 0 ? frameTableCapacity
+                                                                    : MinimumCapacity))
+    , m_trim(std::make_unique<TrimControls>(*m_model, m_settings, m_state))
+{
+    m_amplification = std::clamp(settings.TrackBarDefaultAmplification, -8, 8);
+}
+
+void EditSession::RequireOpen() const
+{
+    if (!m_open)
+        throw Error("No file is open");
+}
+
+std::string EditSession::QuestionText(const std::vector<std::string>& lines) const
+{
+    std::string text = JoinMessageLines(lines);
+    if (const size_t at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, m_opened.EditName);
+    return text;
+}
+
+CommandOutcome EditSession::Open(const std::string& fileName, SessionQuestions& questions,
+                                 OpeningSteps steps)
+{
+    if (Busy())
+        return CommandOutcome::Busy;
+    // The table keeps its place, so the trimming controls that read it stay bound to it; a
+    // table sized to the file replaces its contents.
+    *m_model = StreamModel(CapacityFor(fileName, m_capacity));
+    m_open = false;
+    m_levelsFor.reset();
+    m_fileName = fileName;
+    m_opened = OpenResult{};
+    DecoderLevelAnalyser levels(*m_decoder);
+    m_opened = OpenFile(*m_model, Context(), fileName, levels);
+    m_opened.EditName = EditNameOf(fileName);
+    m_open = true;
+    m_model->TagsKept = 1;
+    m_trim->Refresh(true);
+    UpdateFigures();
+    for (const std::string& warning : m_opened.Warnings)
+        questions.Warn(warning);
+
+    if (steps == OpeningSteps::AsSettingsSay) {
+        if (m_settings.CheckBoxAutoDetectSilence != 0)
+            TrimSilence();
+        if (m_settings.CheckBoxAutoNormalizeVolume != 0)
+            AutoVolume();
+        const int32_t missing = m_model->Info.MissingHeaderCount;
+        if (m_settings.CheckBoxWarnWhenMissingFH != 0 && missing > 0)
+            questions.Warn(JoinMessageLines(m_texts.MessageDlgWarnWhenMissingFH));
+        else if (missing > 9)
+            questions.Warn(JoinMessageLines(m_texts.MessageDlgErrorMissingFH));
+    }
+    return CommandOutcome::Done;
+}
+
+void EditSession::Close()
+{
+    if (Busy()) {
+        RequestStop();
+        return;
+    }
+    if (!m_open)
+        return;
+    m_open = false;
+    m_levelsFor.reset();
+    m_trim->Refresh(false);
+}
+
+void EditSession::SetVolume(int32_t amplification, int32_t fadeIn, int32_t fadeOut)
+{
+    m_amplification = std::clamp(amplification, -8, 8);
+    m_fadeIn = std::clamp(fadeIn, 0, 32);
+    m_fadeOut = std::clamp(fadeOut, 0, 32);
+}
+
+EditControls EditSession::Controls() const
+{
+    EditControls controls;
+    controls.Begin = m_trim->Value(TrimValue::Begin);
+    controls.End = m_trim->Value(TrimValue::End);
+    controls.Amplification = m_amplification;
+    controls.FadeIn = m_fadeIn;
+    controls.FadeOut = m_fadeOut;
+    return controls;
+}
+
+void EditSession::UpdateFigures()
+{
+    if (!m_open)
+        return;
+    UpdateDiskSpaceSavingDisplay(m_state, *m_model, m_settings, m_trim->Value(TrimValue::Begin),
+                                 m_trim->Value(TrimValue::End));
+}
+
+CommandOutcome EditSession::TrimSilence()
+{
+    if (!m_open)
+        return CommandOutcome::NotOpen;
+    if (Busy())
+        return CommandOutcome::Busy;
+    ButtonTrimSilenceClick(*m_trim, *m_model, m_settings);
+    UpdateFigures();
+    return CommandOutcome::Done;
+}
+
+CommandOutcome EditSession::AutoVolume(NormalisationResult* result)
+{
+    if (!m_open)
+        return CommandOutcome::NotOpen;
+    if (Busy())
+        return CommandOutcome::Busy;
+    const int32_t begin = std::max(m_trim->Value(TrimValue::Begin), 0);
+    const int32_t end = std::max(m_trim->Value(TrimValue::End), 0);
+    NormalisationResult found;
+    m_levelsFor.reset();
+    AnalyseVolume(*m_model, Context(), *m_decoder, m_fileName, begin,
+                  m_model->Info.FrameCount - end, false, &found);
+    m_levelsFor = std::make_pair(begin, end);
+    m_amplification = found.AmplificationPosition;
+    if (result != nullptr)
+        *result = found;
+    return CommandOutcome::Done;
+}
+
+bool EditSession::PresetWav() const
+{
+    EditState preset = m_state;
+    preset.WavChoiceOverride = false;
+    return SaveAsWav(*m_model, m_settings, preset);
+}
+
+SaveOutcome EditSession::Write(const std::string& destName)
+{
+    SaveOutcome outcome;
+    WriteParameters parameters;
+    if (!SaveWriterParameters(parameters, *m_model, m_settings, m_state, m_fileName, destName,
+                              m_opened.EditName, Controls())) {
+        outcome.Outcome = CommandOutcome::NotValid;
+        return outcome;
+    }
+    outcome.Wav = SaveAsWav(*m_model, m_settings, m_state);
+    outcome.PredictedSize = m_state.PredictedSize;
+    outcome.OutputFrameCount = m_state.OutputFrameCount;
+    try {
+        outcome.Written = WriteEditedFile(*m_model, Context(), m_state, parameters);
+    } catch (...) {
+        // The writer's CloseAfterwards holds on failure too.
+        if (parameters.CloseAfterwards)
+            Close();
+        throw;
+    }
+    if (outcome.Written.CloseFile) {
+        Close();
+    } else if (outcome.Written.ModelUpdated) {
+        m_levelsFor.reset();
+        m_trim->Refresh(true);
+        UpdateFigures();
+    }
+    return outcome;
+}
+
+SaveOutcome EditSession::Save(SessionQuestions& questions)
+{
+    SaveOutcome outcome;
+    if (!m_open) {
+        outcome.Outcome = CommandOutcome::NotOpen;
+        return outcome;
+    }
+    if (Busy()) {
+        outcome.Outcome = CommandOutcome::Busy;
+        return outcome;
+    }
+    if (m_settings.CheckBoxOverwriteAsk != 0 &&
+        !questions.Confirm(SessionQuestions::Question::Overwrite,
+                           QuestionText(m_texts.MessageDlgUpdateWarning))) {
+        outcome.Outcome = CommandOutcome::Declined;
+        return outcome;
+    }
+    UpdateFigures();
+    if (SaveWavWithoutHeaderQuestion(m_fileName, *m_model, m_settings, m_state) &&
+        !questions.Confirm(SessionQuestions::Question::SaveWavWithoutHeader,
+                           QuestionText(m_texts.MessageDlgSaveWAVWithoutHeaderWarning))) {
+        outcome.Outcome = CommandOutcome::Declined;
+        return outcome;
+    }
+    return Write({});
+}
+
+std::string EditSession::ProposedSaveAsName(std::optional<bool> wav)
+{
+    RequireOpen();
+    EditState state = m_state;
+    if (wav && *wav != PresetWav()) {
+        state.WavChoiceOverride = true;
+        state.WavChoice = *wav;
+    }
+    // The length in the name is that of the result for this type.
+    UpdateDiskSpaceSavingDisplay(state, *m_model, m_settings, m_trim->Value(TrimValue::Begin),
+                                 m_trim->Value(TrimValue::End));
+    return zefrin::ProposedSaveAsName(m_opened.EditName, *m_model, m_settings, state);
+}
+
+SaveOutcome EditSession::SaveAs(const std::string& destName, std::optional<bool> wav)
+{
+    SaveOutcome outcome;
+    if (!m_open) {
+        outcome.Outcome = CommandOutcome::NotOpen;
+        return outcome;
+    }
+    if (Busy()) {
+        outcome.Outcome = CommandOutcome::Busy;
+        return outcome;
+    }
+    CheckSaveAsTarget(m_fileName, destName);
+    // A type chosen in the dialog other than the preset one overrides the setting for the
+    // time of this save, and the figures follow it.
+    if (wav && *wav != PresetWav()) {
+        m_state.WavChoiceOverride = true;
+        m_state.WavChoice = *wav;
+    }
+    try {
+        UpdateFigures();
+        outcome = Write(destName);
+    } catch (...) {
+        m_state.WavChoiceOverride = false;
+        UpdateFigures();
+        throw;
+    }
+    m_state.WavChoiceOverride = false;
+    UpdateFigures();
+    return outcome;
+}
+
+CueGeneration EditSession::GenerateCueSheet()
+{
+    RequireOpen();
+    if (Busy())
+        throw Error("Another operation is running");
+    const int32_t begin = std::max(m_trim->Value(TrimValue::Begin), 0);
+    const int32_t end = std::max(m_trim->Value(TrimValue::End), 0);
+    const bool levelsCurrent = m_levelsFor && *m_levelsFor == std::make_pair(begin, end);
+    CueGeneration made = zefrin::GenerateCueSheet(*m_model, Context(), *m_decoder, m_fileName,
+                                                  begin, end, levelsCurrent);
+    if (made.VolumeAnalysed)
+        m_levelsFor = std::make_pair(begin, end);
+    return made;
+}
+
+SplitResult EditSession::Split()
+{
+    RequireOpen();
+    if (Busy())
+        throw Error("Another operation is running");
+    SplitControls controls;
+    controls.Amplification = m_amplification;
+    controls.FadeIn = m_fadeIn;
+    controls.FadeOut = m_fadeOut;
+    // The figures follow every track and keep the last one's, as the window shows them.
+    return SplitByCueSheet(*m_model, Context(), m_state, m_fileName, controls);
+}
+
+} // namespace zefrin

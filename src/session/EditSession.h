@@ -1,0 +1,166 @@
+// One opened file and its edits, and the commands the window and the command line both run on
+// it: open (with the open command's steps), close, silence trimming, volume analysis, save,
+// save as, cue sheet generation and splitting. The session owns the stream model, the figures
+// of the result, the trimming controls, the volume controls and the decoder; whoever drives it
+// (the window, zefrin-cli, a test) shows its state and answers its questions.
+//
+// One long operation at a time: while one runs (Busy()), commands that would start another
+// refuse, and Close() only asks the running one to stop.
+#pragma once
+
+#include "audio/FrameDecoder.h"
+#include "audio/VolumeAnalysis.h"
+#include "core/EngineContext.h"
+#include "core/OpenFile.h"
+#include "core/StreamModel.h"
+#include "cue/CueSheetGenerator.h"
+#include "cue/CueSplitter.h"
+#include "edit/EditState.h"
+#include "edit/FileWriter.h"
+#include "edit/SaveCommands.h"
+#include "edit/TrimControls.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zefrin {
+
+// The questions and warnings of the commands. The window shows message boxes; the command
+// line answers from its options.
+class SessionQuestions
+{
+  public:
+    enum class Question {
+        Overwrite,            // MessageDlgUpdateWarning, before Save
+        SaveWavWithoutHeader, // MessageDlgSaveWAVWithoutHeaderWarning, before Save
+    };
+    virtual ~SessionQuestions() = default;
+    // A warning box with Yes and No; true for Yes. `text` is the message, lines joined.
+    virtual bool Confirm(Question question, const std::string& text) = 0;
+    // A warning box with OK.
+    virtual void Warn(const std::string& text) = 0;
+};
+
+// Answers Yes to every question and keeps the warnings.
+class AgreeingQuestions final : public SessionQuestions
+{
+  public:
+    bool Confirm(Question, const std::string&) override { return true; }
+    void Warn(const std::string& text) override { Warnings.push_back(text); }
+    std::vector<std::string> Warnings;
+};
+
+// Which of the open command's steps after the analysis run: the window runs them as its
+// settings say; the command line takes the settings as given and runs none.
+enum class OpeningSteps { AsSettingsSay, None };
+
+enum class CommandOutcome {
+    Done,
+    Busy,     // another long operation runs: nothing was done
+    Declined, // a question was answered No
+    NotValid, // a trimming point is not valid: nothing was done
+    NotOpen,  // no file is open
+};
+
+struct SaveOutcome
+{
+    CommandOutcome Outcome = CommandOutcome::Done;
+    WriteResult Written; // when Done
+    bool Wav = false;    // the output type the save used
+    int64_t PredictedSize = 0;
+    int32_t OutputFrameCount = 0;
+};
+
+// The frame table a session sizes to a file: room for its shortest possible frames, within
+// the 32-bit frame counts of the stream model.
+uint32_t DefaultFrameTableCapacity(uint64_t fileSize);
+
+class EditSession
+{
+  public:
+    // `frameTableCapacity` 0: the table of each file is sized to it (DefaultFrameTableCapacity);
+    // the window passes FrameTableCapacity, the limit of its fixed table.
+    EditSession(const SettingsRecord& settings, const MessageTexts& texts, EventPump& pump,
+                std::unique_ptr<FrameDecoder> decoder, uint32_t frameTableCapacity = 0);
+    EditSession(const EditSession&) = delete;
+    EditSession& operator=(const EditSession&) = delete;
+
+    // OpenSelectedFile: the analysis of `fileName`, the trimming controls refreshed, then the
+    // open command's steps (silence detection, normalisation, the missing frame header
+    // warnings). An error of any step ends the sequence and is raised; the file stays open
+    // when the analysis itself succeeded.
+    CommandOutcome Open(const std::string& fileName, SessionQuestions& questions,
+                        OpeningSteps steps = OpeningSteps::AsSettingsSay);
+    // MenuCloseClick: while a long operation runs, only asks it to stop.
+    void Close();
+    bool IsOpen() const { return m_open; }
+    bool Busy() const { return m_model->AnalysisBusy; }
+    void RequestStop() { m_model->StopRequested = true; }
+
+    // The trimming controls (frame and time spins of both points, end position, duration).
+    TrimControls& Trim() { return *m_trim; }
+    const TrimControls& Trim() const { return *m_trim; }
+    // The volume track bars: amplification -8..8, fades 0..32.
+    void SetVolume(int32_t amplification, int32_t fadeIn, int32_t fadeOut);
+    // What the controls hold now.
+    EditControls Controls() const;
+
+    // ButtonTrimSilenceClick: the trimming points at the digital silence.
+    CommandOutcome TrimSilence();
+    // ButtonAutoVolumeClick: the volume analysis of the kept frames; the amplification moves
+    // to the position it proposes.
+    CommandOutcome AutoVolume(NormalisationResult* result = nullptr);
+
+    // MenuSaveClick.
+    SaveOutcome Save(SessionQuestions& questions);
+    // MenuSaveAsClick after the dialog: `destName` chosen, `wav` the dialog's file type when
+    // it was chosen there (nothing: the type SaveAsWav presets).
+    SaveOutcome SaveAs(const std::string& destName, std::optional<bool> wav = std::nullopt);
+    // The name the Save As dialog proposes, for the type `wav` (nothing: the preset type).
+    std::string ProposedSaveAsName(std::optional<bool> wav = std::nullopt);
+    // The file type Save As presets (SaveAsWav without an override).
+    bool PresetWav() const;
+
+    // Ctrl+G: the cue sheet of the opened file, from the kept frames' loudness.
+    CueGeneration GenerateCueSheet();
+    // Ctrl+U: the tracks of the cue sheet, each with the current volume and fades.
+    SplitResult Split();
+
+    const StreamModel& Model() const { return *m_model; }
+    const EditState& State() const { return m_state; }
+    const OpenResult& Opened() const { return m_opened; }
+    const std::string& FileName() const { return m_fileName; }
+    const SettingsRecord& Settings() const { return m_settings; }
+    const MessageTexts& Texts() const { return m_texts; }
+    EngineContext Context() const { return EngineContext{m_settings, m_texts, m_pump}; }
+    // The figures for the current controls (UpdateDiskSpaceSavingDisplay).
+    void UpdateFigures();
+
+  private:
+    void RequireOpen() const;
+    SaveOutcome Write(const std::string& destName);
+    std::string QuestionText(const std::vector<std::string>& lines) const;
+
+    const SettingsRecord m_settings;
+    const MessageTexts& m_texts;
+    EventPump& m_pump;
+    std::unique_ptr<FrameDecoder> m_decoder;
+    const uint32_t m_capacity;
+
+    std::unique_ptr<StreamModel> m_model;
+    EditState m_state;
+    std::unique_ptr<TrimControls> m_trim;
+    int32_t m_amplification = 0;
+    int32_t m_fadeIn = 0;
+    int32_t m_fadeOut = 0;
+    bool m_open = false;
+    std::string m_fileName;
+    OpenResult m_opened;
+    // The kept frames whose Levels a completed volume analysis left (begin, end), if any.
+    std::optional<std::pair<int32_t, int32_t>> m_levelsFor;
+};
+
+} // namespace zefrin

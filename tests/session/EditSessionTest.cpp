@@ -1,0 +1,248 @@
+// The editing session as the window and the command line drive it: opening with the open
+// command's steps, the trimming controls telling what changed, one long operation at a time,
+// Save's questions, Save As with another file type, closing.
+#include "session/EditSession.h"
+
+#include "core/Errors.h"
+#include "platform/Mp3FrameDecoder.h"
+#include "settings/SettingsTable.h"
+#include "support/TestSupport.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace zefrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs `work` at the n-th time the engine lets the user interface run.
+class ScriptedPump final : public EventPump
+{
+  public:
+    void ProcessMessages() override
+    {
+        if (++Calls == At && Work)
+            Work();
+    }
+    void ProgressChanged(int) override {}
+    int At = 0;
+    int Calls = 0;
+    std::function<void()> Work;
+};
+
+// Answers the questions as told and remembers them.
+class ScriptedQuestions final : public SessionQuestions
+{
+  public:
+    bool Confirm(Question question, const std::string& text) override
+    {
+        Asked.push_back(question);
+        Texts.push_back(text);
+        return Answer;
+    }
+    void Warn(const std::string& text) override { Warnings.push_back(text); }
+    bool Answer = true;
+    std::vector<Question> Asked;
+    std::vector<std::string> Texts;
+    std::vector<std::string> Warnings;
+};
+
+class EditSessionTest : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new test::TempDir;
+        test::PcmShape shape;
+        shape.Seconds = 12.0;
+        shape.SilenceBefore = 1.0;
+        shape.SilenceAfter = 1.0;
+        test::WritePcmWav(*s_dir / "tone.wav", shape);
+        s_tone = new test::Bytes(test::ReadFileBytes(
+            test::EncodeWithLame(*s_dir / "tone.wav", *s_dir / "tone.mp3", "-b 128")));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_tone;
+        delete s_dir;
+    }
+
+    std::unique_ptr<EditSession> MakeSession()
+    {
+        return std::make_unique<EditSession>(Settings, m_texts, Pump,
+                                             std::make_unique<Mp3FrameDecoder>());
+    }
+
+    fs::path Song(const std::string& name = "song.mp3") const
+    {
+        test::WriteFileBytes(m_dir / name, *s_tone);
+        return m_dir / name;
+    }
+
+    static test::TempDir* s_dir;
+    static test::Bytes* s_tone;
+    SettingsRecord Settings = DefaultSettings();
+    ScriptedPump Pump;
+    ScriptedQuestions Questions;
+    MessageTexts m_texts;
+    test::TempDir m_dir;
+};
+
+test::TempDir* EditSessionTest::s_dir = nullptr;
+test::Bytes* EditSessionTest::s_tone = nullptr;
+
+TEST(DefaultFrameTableCapacity, FitsAFileOfShortestFrames)
+{
+    EXPECT_EQ(DefaultFrameTableCapacity(0), 16u);
+    EXPECT_EQ(DefaultFrameTableCapacity(24 * 1000), 1003u);
+    // A file past 4 GiB (75 hours at 128 kbit/s) gets room for all its frames; sizes whose
+    // frames a 32-bit signed count could not number stop at that count.
+    EXPECT_EQ(DefaultFrameTableCapacity(4320109650u), 4320109650u / 24 + 3);
+    EXPECT_EQ(DefaultFrameTableCapacity(uint64_t(1) << 40), 0x7FFFFFFFu);
+}
+
+TEST_F(EditSessionTest, OpeningRunsTheStepsTheSettingsAskFor)
+{
+    const fs::path song = Song();
+    // As the settings say: the silence at both ends trimmed, the normalisation proposed.
+    Settings.CheckBoxAutoDetectSilence = 1;
+    Settings.CheckBoxAutoNormalizeVolume = 1;
+    auto session = MakeSession();
+    ASSERT_EQ(session->Open(song.string(), Questions), CommandOutcome::Done);
+    EXPECT_TRUE(session->IsOpen());
+    EXPECT_FALSE(session->Busy());
+    const EditControls trimmed = session->Controls();
+    EXPECT_GT(trimmed.Begin, 20); // a second of silence is 38 frames
+    EXPECT_GT(trimmed.End, 20);
+    EXPECT_GT(trimmed.Amplification, 0); // the tone is far below full scale
+    EXPECT_LT(session->State().PredictedSize, session->Model().Info.FileSize);
+
+    // The command line's opening takes the settings as given.
+    auto plain = MakeSession();
+    plain->Open(song.string(), Questions, OpeningSteps::None);
+    EXPECT_EQ(plain->Controls().Begin, 0);
+    EXPECT_EQ(plain->Controls().End, 0);
+    EXPECT_EQ(plain->State().PredictedSize, plain->Model().Info.FileSize);
+}
+
+TEST_F(EditSessionTest, TrimControlsTellWhatChanged)
+{
+    auto session = MakeSession();
+    session->Open(Song().string(), Questions);
+    std::vector<TrimValue> changed;
+    session->Trim().SetChangeHandler([&](TrimValue which) { changed.push_back(which); });
+    const TrimView before = session->Trim().Snapshot();
+
+    session->Trim().SetFrames(TrimValue::Begin, 40);
+    // The begin moves the duration with it; the end and its position stay.
+    EXPECT_EQ(changed, (std::vector<TrimValue>{TrimValue::Begin, TrimValue::Duration}));
+    const TrimView after = session->Trim().Snapshot();
+    EXPECT_NE(after.Text[0], before.Text[0]);
+    EXPECT_EQ(after.Text[1], before.Text[1]);
+
+    changed.clear();
+    session->Trim().SetFrames(TrimValue::Begin, 40);
+    EXPECT_TRUE(changed.empty()) << "nothing changed, nothing told";
+}
+
+TEST_F(EditSessionTest, OneLongOperationAtATime)
+{
+    const fs::path song = Song();
+    auto session = MakeSession();
+    session->Open(song.string(), Questions);
+    const test::Bytes original = test::ReadFileBytes(song);
+
+    // While the volume analysis runs, every command that would start other work refuses,
+    // and Close only asks the analysis to stop.
+    std::vector<CommandOutcome> refused;
+    Pump.At = Pump.Calls + 1;
+    Pump.Work = [&] {
+        EXPECT_TRUE(session->Busy());
+        refused.push_back(session->TrimSilence());
+        refused.push_back(session->AutoVolume());
+        refused.push_back(session->Save(Questions).Outcome);
+        refused.push_back(session->SaveAs((m_dir / "out.mp3").string()).Outcome);
+        refused.push_back(session->Open(song.string(), Questions));
+        EXPECT_THROW(session->Split(), Error);
+        session->Close();
+    };
+    try {
+        session->AutoVolume();
+        ADD_FAILURE() << "the analysis went on after Close";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "Stopped at user request");
+    }
+    EXPECT_EQ(refused, std::vector<CommandOutcome>(5, CommandOutcome::Busy));
+    EXPECT_FALSE(session->Busy());
+    EXPECT_TRUE(session->IsOpen()) << "a stop request closes nothing";
+    EXPECT_FALSE(fs::exists(m_dir / "out.mp3"));
+    EXPECT_EQ(test::ReadFileBytes(song), original);
+
+    // Not busy any more: Close closes.
+    session->Close();
+    EXPECT_FALSE(session->IsOpen());
+    EXPECT_EQ(session->Save(Questions).Outcome, CommandOutcome::NotOpen);
+}
+
+TEST_F(EditSessionTest, SaveAsksItsQuestionsAndANoEndsIt)
+{
+    const fs::path song = Song("song.wav");
+    Settings.CheckBoxOverwriteAsk = 1;
+    Settings.CheckBoxSaveWAV = 0;
+    auto session = MakeSession();
+    // A .wav without a WAV header is not asked about; this file has none.
+    session->Open(song.string(), Questions);
+    session->SetVolume(2, 0, 0);
+    const test::Bytes original = test::ReadFileBytes(song);
+
+    Questions.Answer = false;
+    EXPECT_EQ(session->Save(Questions).Outcome, CommandOutcome::Declined);
+    ASSERT_EQ(Questions.Asked,
+              std::vector<SessionQuestions::Question>{SessionQuestions::Question::Overwrite});
+    EXPECT_NE(Questions.Texts[0].find("The file 'song.wav' is going to be updated."),
+              std::string::npos)
+        << Questions.Texts[0];
+    EXPECT_EQ(test::ReadFileBytes(song), original);
+
+    Questions.Answer = true;
+    const SaveOutcome saved = session->Save(Questions);
+    EXPECT_EQ(saved.Outcome, CommandOutcome::Done);
+    EXPECT_NE(test::ReadFileBytes(song), original);
+    EXPECT_EQ(int64_t(fs::file_size(song)), saved.PredictedSize);
+}
+
+TEST_F(EditSessionTest, SaveAsWithTheOtherFileTypeWritesItAndLeavesThePresetAlone)
+{
+    Settings.CheckBoxCloseAfterSave = 0;
+    Settings.CheckBoxSaveAs_WithTime = 0;
+    auto session = MakeSession();
+    session->Open(Song().string(), Questions);
+    EXPECT_FALSE(session->PresetWav());
+    const int64_t mp3Size = session->State().PredictedSize;
+    EXPECT_EQ(session->ProposedSaveAsName(true), "song.wav");
+    EXPECT_EQ(session->ProposedSaveAsName(), "song.mp3");
+
+    const fs::path out = m_dir / "out.wav";
+    const SaveOutcome saved = session->SaveAs(out.string(), true);
+    ASSERT_EQ(saved.Outcome, CommandOutcome::Done);
+    EXPECT_TRUE(saved.Wav);
+    const test::Bytes written = test::ReadFileBytes(out);
+    EXPECT_EQ(std::string(written.begin(), written.begin() + 4), "RIFF");
+    EXPECT_EQ(int64_t(written.size()), saved.PredictedSize);
+    // The dialog's choice lasted for that save only.
+    EXPECT_FALSE(session->State().WavChoiceOverride);
+    EXPECT_EQ(session->State().PredictedSize, mp3Size);
+
+    EXPECT_THROW(session->SaveAs(session->FileName()), Error);
+
+    // With CheckBoxCloseAfterSave the file is closed after the save.
+    Settings.CheckBoxCloseAfterSave = 1;
+    auto closing = MakeSession();
+    closing->Open(Song().string(), Questions);
+    EXPECT_EQ(closing->SaveAs((m_dir / "again.mp3").string()).Outcome, CommandOutcome::Done);
+    EXPECT_FALSE(closing->IsOpen());
+}
+
+} // namespace
+} // namespace zefrin
