@@ -212,7 +212,7 @@ int RunSaveCommand(const CliOptions& options, std::ostream& out, std::ostream& e
         }
     } else {
         destName = SaveAsDestination(request, file, state);
-        CheckSaveAsTarget(file.FileName, destName);
+        CheckSaveAsTarget(file.FileName, destName, file.Texts);
     }
 
     // The figures the save works from; an in-place save may recompute them for the new file.

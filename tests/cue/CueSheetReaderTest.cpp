@@ -26,7 +26,7 @@ class CueSheetReaderTest : public ::testing::Test
     CueSheet Read(const std::string& text)
     {
         test::WriteFileText(m_cue, text);
-        return ReadCueSheet(m_cue.string(), *m_model, m_settings, m_state);
+        return ReadCueSheet(m_cue.string(), *m_model, m_settings, m_state, m_texts);
     }
 
     std::string Refusal(const std::string& text)
@@ -44,6 +44,7 @@ class CueSheetReaderTest : public ::testing::Test
     std::unique_ptr<StreamModel> m_model = std::make_unique<StreamModel>();
     SettingsRecord m_settings = DefaultSettings();
     EditState m_state;
+    MessageTexts m_texts;
 };
 
 std::vector<std::string> Names(const CueSheet& sheet)
@@ -281,7 +282,7 @@ TEST_F(CueSheetReaderTest, PerformersBeforeTheFileLineAreTheAlbums)
 TEST_F(CueSheetReaderTest, MissingSheetIsAnError)
 {
     try {
-        ReadCueSheet((m_dir / "none.cue").string(), *m_model, m_settings, m_state);
+        ReadCueSheet((m_dir / "none.cue").string(), *m_model, m_settings, m_state, m_texts);
         FAIL() << "accepted";
     } catch (const SystemError& e) {
         EXPECT_EQ(std::string(e.what()), "Failed to open the file \"" +
