@@ -228,7 +228,8 @@ TEST(WriterSafety, ReadOnlyFileIsNotReplaced)
         return ErrorText([&] { song.Session.Save(); });
     });
     ASSERT_NE(text, "still root");
-    EXPECT_TRUE(text.starts_with(song.Session.Texts.MessageStrings[8])) << text;
+    EXPECT_TRUE(text.starts_with(song.Session.Texts.MessageStrings[MessageStringAccessDenied]))
+        << text;
     song.ExpectOriginalKept("read-only file");
 }
 
