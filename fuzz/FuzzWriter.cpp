@@ -20,7 +20,6 @@
 #include "core/StreamModel.h"
 #include "edit/EditState.h"
 #include "edit/FileWriter.h"
-#include "edit/OutputSink.h"
 #include "edit/SaveCommands.h"
 #include "edit/SeekFrame.h"
 #include "edit/TrimFigures.h"
@@ -397,7 +396,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         result = WriteEditedFile(model, context, state, parameters);
     } catch (const Error& failure) {
-        if (!std::string_view(failure.what()).starts_with(MemoryOutputTooSmallText))
+        if (failure.what() !=
+            FormatText(context.Texts.OutputBufferTooSmall, {std::to_string(buffer.Capacity())}))
             Finding("writer failed:", failure.what());
         buffer.CheckGuards();
         if (fits)

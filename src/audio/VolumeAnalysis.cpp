@@ -33,11 +33,11 @@ constexpr double AmplificationCeiling = 32957.0;
 constexpr int LevelShiftAttenuated = 16;
 constexpr int LevelShiftUnattenuated = 20;
 
-std::string ConvertFailureText(uint32_t status)
+std::string ConvertFailureText(uint32_t status, const MessageTexts& texts)
 {
-    char text[48];
-    std::snprintf(text, sizeof text, "acmStreamConvert failed (0x%04X)", status);
-    return text;
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%04X", status);
+    return FormatText(texts.AcmStreamConvertFailed, {code});
 }
 
 } // namespace
@@ -84,12 +84,13 @@ void AnalyseVolume(StreamModel& model, const EngineContext& context, FrameDecode
         // The file is read again by its name: it may have gone or changed since its opening.
         handle = open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (handle < 0)
-            RaiseWithSystemError(context.Texts.MessageStrings[9] + " \"" + fileName + "\"");
+            RaiseWithSystemError(context.Texts.MessageStrings[MessageStringOpenFailed] + " \"" +
+                                 fileName + "\"");
         struct stat st
         {
         };
         if (fstat(handle, &st) != 0 || !S_ISREG(st.st_mode))
-            throw Error(FileChangedText);
+            throw Error(context.Texts.FileChanged);
         busy.emplace(model);
 
         uint8_t* const frame = input.get();
@@ -97,8 +98,8 @@ void AnalyseVolume(StreamModel& model, const EngineContext& context, FrameDecode
             FrameRecord& record = model.Frames[uint32_t(i)];
             ZEFRIN_ASSERT("UnitMain", record.Length <= InputBufferSize &&
                                           (record.HeaderSize == 4 || record.HeaderSize == 6));
-            SeekFile(handle, record.Offset);
-            ReadExact(handle, frame, record.Length);
+            SeekFile(handle, int64_t(record.Offset), context.Texts);
+            ReadExact(handle, frame, record.Length, context.Texts);
 
             // Only Layer III has global gains; the same bits of a Layer I or II frame are
             // allocation and scale data that must not change.
@@ -117,7 +118,7 @@ void AnalyseVolume(StreamModel& model, const EngineContext& context, FrameDecode
             if (status == FrameDecoder::ConvertImpossible)
                 ++conversionErrors;
             else if (status != FrameDecoder::ConvertOk)
-                throw Error(ConvertFailureText(status));
+                throw Error(ConvertFailureText(status, context.Texts));
             ZEFRIN_ASSERT("UnitMain", sourceUsed == record.Length);
 
             const uint32_t n = std::min(destUsed / 2, OutputBufferSamples);
@@ -137,7 +138,7 @@ void AnalyseVolume(StreamModel& model, const EngineContext& context, FrameDecode
             if (i % 128 == 127)
                 context.Pump.ProcessMessages();
             if (model.StopRequested)
-                throw Error("Stopped at user request");
+                throw Error(context.Texts.StoppedAtUserRequest);
         }
         if (showProgress)
             ShowProgress(model, context.Pump, count);
@@ -148,19 +149,17 @@ void AnalyseVolume(StreamModel& model, const EngineContext& context, FrameDecode
     }
     release();
     if (decoder.Close() != 0)
-        throw Error("acmStreamClose failed");
+        throw Error(context.Texts.AcmStreamCloseFailed);
 
     if (levelsOnly)
         return;
 
     // The amplification can only be applied to Layer III, so other layers get no figure.
     if (!layerIII || (*histogram)[0] == sampleTotal || highestLevel == 0) {
-        throw Error(layerIII
-                        ? "Unable to determine the volume (the MP3 codec did not decode the file?)"
-                        : "Unable to determine the volume (the file needs to be MPEG layer III)");
+        throw Error(layerIII ? context.Texts.VolumeNotDecoded : context.Texts.VolumeNeedsLayerIII);
     }
     if (conversionErrors >= 2)
-        throw Error("acm codec had trouble decoding the file");
+        throw Error(context.Texts.CodecTroubleDecoding);
 
     if (result != nullptr) {
         *result = ComputeNormalisation(*histogram, sampleTotal, context.Settings);

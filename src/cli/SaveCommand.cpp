@@ -207,7 +207,7 @@ int RunSaveCommand(const CliOptions& options, std::ostream& out, std::ostream& e
                         : session.SaveAs(SaveAsDestination(request, session), request.Wav);
     file.Pump.Finish();
     if (outcome.Outcome == CommandOutcome::NotValid)
-        throw Error("The trimming points are not valid");
+        throw Error(file.Texts.TrimmingPointsNotValid);
 
     const WriteResult& written = outcome.Written;
     report.Wav = outcome.Wav;

@@ -12,21 +12,26 @@ namespace {
 
 const char* const VersionNames[4] = {"2.5", "?", "2", "1"};
 const char* const LayerNames[4] = {"?", "III", "II", "I"};
-const char* const ChannelModeNames[4] = {"stereo", "joint-stereo", "dual-channel",
-                                         "single-channel"};
+constexpr std::string MessageTexts::*ChannelModeNames[4] = {
+    &MessageTexts::InfoStereo, &MessageTexts::InfoJointStereo, &MessageTexts::InfoDualChannel,
+    &MessageTexts::InfoSingleChannel};
 
 struct VaryingBits
 {
     uint32_t Mask;
-    const char* Text;
+    std::string MessageTexts::*Text;
 };
 
 // The header fields that may vary between frames, in the order they are listed.
-const VaryingBits VaryingFields[] = {
-    {EmphasisMask, "Emphasis setting"}, {OriginalBit, "Original music"},
-    {CopyrightBit, "Copyright bit"},    {ChannelModeMask, "Channel Mode"},
-    {PrivateBit, "Private bit"},        {ProtectionBit, "CRC protection"},
-    {LayerMask, "MPEG layer"},          {SampleRateMask, "Sampling freq."},
+constexpr VaryingBits VaryingFields[] = {
+    {EmphasisMask, &MessageTexts::InfoVaryingEmphasis},
+    {OriginalBit, &MessageTexts::InfoVaryingOriginal},
+    {CopyrightBit, &MessageTexts::InfoVaryingCopyright},
+    {ChannelModeMask, &MessageTexts::InfoVaryingChannelMode},
+    {PrivateBit, &MessageTexts::InfoVaryingPrivate},
+    {ProtectionBit, &MessageTexts::InfoVaryingCrc},
+    {LayerMask, &MessageTexts::InfoVaryingLayer},
+    {SampleRateMask, &MessageTexts::InfoVaryingSampleRate},
 };
 
 std::string TwoDigits(uint32_t v)
@@ -48,25 +53,28 @@ FileInformation ShowFileInformation(StreamModel& model, const MessageTexts& text
     const StreamInfo& info = model.Info;
     const FrameHeader& reference = info.Reference;
     const auto& strings = texts.MessageStrings;
-    const std::string yesNo[2] = {strings[12], strings[11]};
-    const std::string tagPresence[4] = {strings[12], "v1", "v2", "1&2"};
+    const std::string yesNo[2] = {strings[MessageStringNo], strings[MessageStringYes]};
+    const std::string tagPresence[4] = {strings[MessageStringNo], texts.InfoTagV1, texts.InfoTagV2,
+                                        texts.InfoTagBoth};
     const auto frameCount = uint32_t(info.FrameCount);
     FileInformation shown;
 
     model.DurationSeconds = FramesToSeconds(reference, frameCount);
 
-    shown.EditType = "MPEG " + std::string(VersionNames[reference.Version & 3]) + " layer " +
-                     LayerNames[reference.Layer & 3] + " " + std::to_string(reference.SampleRate) +
-                     "Hz";
+    shown.EditType = "MPEG " + std::string(VersionNames[reference.Version & 3]) + " " +
+                     texts.InfoLayer + " " + LayerNames[reference.Layer & 3] + " " +
+                     std::to_string(reference.SampleRate) + "Hz";
     if (info.Mp3Pro)
-        shown.EditType += " or mp3PRO " + std::to_string(2 * reference.SampleRate) + "Hz";
-    shown.EditType += std::string(" - ") + ChannelModeNames[reference.ChannelMode & 3];
+        shown.EditType +=
+            " " + texts.InfoOrMp3Pro + " " + std::to_string(2 * reference.SampleRate) + "Hz";
+    shown.EditType += " - " + texts.*ChannelModeNames[reference.ChannelMode & 3];
 
     const int a = info.Id3v1Size * model.TagsKept > 0 ? 1 : 0;
     const int b = model.Id3v2.TotalSize * model.TagsKept > 0 ? 1 : 0;
     shown.EditID3 = tagPresence[a + 2 * b];
 
-    shown.EditCRC = info.BadCrcCount > 0 ? strings[13] : yesNo[reference.HasCrc ? 1 : 0];
+    shown.EditCRC =
+        info.BadCrcCount > 0 ? strings[MessageStringBad] : yesNo[reference.HasCrc ? 1 : 0];
     shown.EditLength = FormatLength(reference, frameCount);
 
     shown.LabelFirstFrameMissing = yesNo[info.FirstFrameMissing ? 1 : 0];
@@ -85,17 +93,17 @@ FileInformation ShowFileInformation(StreamModel& model, const MessageTexts& text
 
     for (const VaryingBits& field : VaryingFields) {
         if ((info.ConstantBits & field.Mask) != field.Mask)
-            shown.ListBoxInconsistent.push_back(field.Text);
+            shown.ListBoxInconsistent.push_back(texts.*field.Text);
     }
     if (shown.ListBoxInconsistent.empty())
-        shown.ListBoxInconsistent.push_back(strings[3]);
+        shown.ListBoxInconsistent.push_back(strings[MessageStringNone]);
 
     if (info.Id3v1Size > 0) {
         const Id3v1Fields tag = ReadId3v1Fields(info.Id3v1);
         shown.Id3v1 = {true,     tag.Title,   tag.Artist,          tag.Album,
                        tag.Year, tag.Comment, GenreName(tag.Genre)};
     } else {
-        shown.Id3v1.Title = strings[2];
+        shown.Id3v1.Title = strings[MessageStringNoTagFound];
     }
     if (model.Id3v2.TotalSize > 0) {
         const TID3v2& tag = model.Id3v2;
@@ -107,11 +115,11 @@ FileInformation ShowFileInformation(StreamModel& model, const MessageTexts& text
                        TrimmedText(tag.Comment),
                        ""};
     } else {
-        shown.Id3v2.Title = strings[2];
+        shown.Id3v2.Title = strings[MessageStringNoTagFound];
     }
 
     if (info.MissingHeaderCount == 0)
-        shown.ListBoxMissingFH.push_back(strings[3]);
+        shown.ListBoxMissingFH.push_back(strings[MessageStringNone]);
     const int listed = std::min(info.MissingHeaderCount, 10);
     for (int i = 0; i < listed; ++i)
         shown.ListBoxMissingFH.push_back(
@@ -123,11 +131,11 @@ FileInformation ShowFileInformation(StreamModel& model, const MessageTexts& text
     if (info.HasExtraInfo)
         shown.EditBitrate += "+";
     if (IsVariableBitrate(info))
-        shown.EditBitrate += " (" + shown.LabelNumberAverageBitrate + " average)";
+        shown.EditBitrate += " (" + shown.LabelNumberAverageBitrate + " " + texts.InfoAverage + ")";
     else
         shown.EditBitrate += " " + std::to_string(reference.Bitrate) + "Kbps";
 
-    shown.EditEnding = info.EndingAbrupt ? "abrupt" : "natural";
+    shown.EditEnding = info.EndingAbrupt ? texts.InfoEndingAbrupt : texts.InfoEndingNatural;
     return shown;
 }
 

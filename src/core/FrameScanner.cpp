@@ -93,7 +93,10 @@ class Scanner
     void RecordFrame(const uint8_t* frame, const FrameHeader& header);
     bool JudgeSilence(const uint8_t* frame, const FrameHeader& header);
     int8_t ReservoirDepth(const uint8_t* frame, const FrameHeader& header);
-    [[noreturn]] void FailNoHeader() const { throw Error(m_context.Texts.MessageStrings[4]); }
+    [[noreturn]] void FailNoHeader() const
+    {
+        throw Error(m_context.Texts.MessageStrings[MessageStringNoMpegHeader]);
+    }
 
     StreamModel& m_model;
     StreamInfo& m_info;
@@ -351,7 +354,7 @@ void Scanner::Run(int bitrateIndex)
         __builtin_prefetch(p + 8 * header.FrameLength);
         ++m_info.FrameCount;
         if (m_model.StopRequested)
-            throw Error("Stopped at user request");
+            throw Error(m_context.Texts.StoppedAtUserRequest);
         ShowProgress(m_model, m_context.Pump, uint64_t(p - m_data));
         if ((m_info.FrameCount & 1023) == 1023)
             m_context.Pump.ProcessMessages();
@@ -361,9 +364,9 @@ void Scanner::Run(int bitrateIndex)
     const auto maxFrames = int32_t(m_frames.MaxFrames());
     if (m_info.FrameCount > maxFrames) {
         const auto& texts = m_context.Texts.MessageStrings;
-        throw Error(texts[5] + " (" +
+        throw Error(texts[MessageStringFileTooBig] + " (" +
                     std::to_string(MulDivCeil(uint32_t(m_info.FrameCount), 100, lastEntry)) +
-                    "%)\n\n" + texts[6]);
+                    "%)\n\n" + texts[MessageStringCheckFaq]);
     }
     m_info.ConstantBits = m_constantMask;
     const int32_t frameCount = m_info.FrameCount;
@@ -383,7 +386,7 @@ void Scanner::Run(int bitrateIndex)
     }
     if (m_info.LastFrameIncomplete) {
         if (uint64_t(m_end - expectedAt) > std::numeric_limits<uint32_t>::max())
-            throw Error(TailTooLargeText);
+            throw Error(m_context.Texts.TailTooLarge);
         FrameRecord& partial = m_frames[uint32_t(frameCount)];
         partial.Offset = uint64_t(expectedAt - m_data);
         partial.Length = uint32_t(m_end - expectedAt);

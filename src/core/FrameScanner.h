@@ -13,15 +13,12 @@ namespace zefrin {
 
 // Scans `size` bytes at `data`. bitrateIndex 0 accepts any bitrate, 1..15 only frames with
 // that index. Offsets in the frame table are relative to `data`. Raises Error with the
-// message texts: no header found, "File too big", "Stopped at user request", or
-// TailTooLargeText; the partly filled model is left as it is.
+// message texts: no header found, "File too big", StoppedAtUserRequest, or TailTooLarge when
+// 4 GiB or more that are no frames follow the last frame (the record of that tail counts its
+// length in 32 bits, and a length cut short would lose the data in a save); the partly filled
+// model is left as it is.
 void ScanFrames(StreamModel& model, const EngineContext& context, const uint8_t* data,
                 uint64_t size, int bitrateIndex);
-
-// Raised when 4 GiB or more that are no frames follow the last frame: the record of that tail
-// counts its length in 32 bits, and a length cut short would lose the data in a save.
-inline constexpr const char* TailTooLargeText =
-    "The data behind the last frame is too large (4 GiB or more) to be kept";
 
 // True when not every frame had the reference's bitrate index.
 bool IsVariableBitrate(const StreamInfo& info);

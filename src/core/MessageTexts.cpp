@@ -91,12 +91,66 @@ MessageTexts::MessageTexts()
 {
 }
 
+std::vector<MessageTextEntry> MessageTextEntries(MessageTexts& texts)
+{
+    std::vector<MessageTextEntry> entries;
+    const auto lines = [&](const char* name, std::vector<std::string>& list) {
+        entries.push_back({name, nullptr, &list});
+    };
+    lines("MessageDlgWarnWhenMissingFH", texts.MessageDlgWarnWhenMissingFH);
+    lines("MessageDlgErrorMissingFH", texts.MessageDlgErrorMissingFH);
+    lines("MessageDlgPreviewFailed", texts.MessageDlgPreviewFailed);
+    lines("MessageDlgAcmStreamOpenFailed", texts.MessageDlgAcmStreamOpenFailed);
+    lines("MessageDlgRemovedBeginning", texts.MessageDlgRemovedBeginning);
+    lines("MessageDlgUpdateWarning", texts.MessageDlgUpdateWarning);
+    lines("MessageDlgSaveWAVWithoutHeaderWarning", texts.MessageDlgSaveWAVWithoutHeaderWarning);
+    lines("MessageDlgAbortWriteWarning", texts.MessageDlgAbortWriteWarning);
+    lines("MessageDlgProcessingErrorAbortIgnore", texts.MessageDlgProcessingErrorAbortIgnore);
+    lines("MessageDlgErrorCreatingLOGfile", texts.MessageDlgErrorCreatingLOGfile);
+    lines("MessageDlg_mp3PROwarning", texts.MessageDlg_mp3PROwarning);
+    for (size_t i = 0; i < texts.MessageStrings.size(); ++i)
+        entries.push_back(
+            {"MessageStrings" + std::to_string(i), &texts.MessageStrings[i], nullptr});
+#define ZEFRIN_LIST_TEXT(name, english) entries.push_back({#name, &texts.name, nullptr});
+    ZEFRIN_NAMED_TEXTS(ZEFRIN_LIST_TEXT)
+#undef ZEFRIN_LIST_TEXT
+    return entries;
+}
+
+bool ReplaceMessageText(MessageTexts& texts, std::string_view name, std::string text)
+{
+    for (const MessageTextEntry& entry : MessageTextEntries(texts)) {
+        if (entry.Text != nullptr && entry.Name == name) {
+            *entry.Text = std::move(text);
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string JoinMessageLines(const std::vector<std::string>& lines)
 {
     std::string text;
     for (const std::string& line : lines)
         text += line + "\n";
     return text;
+}
+
+std::string FormatText(std::string_view text, std::initializer_list<std::string_view> values)
+{
+    std::string result;
+    auto next = values.begin();
+    size_t at = 0;
+    while (next != values.end()) {
+        const size_t mark = text.find("%s", at);
+        if (mark == std::string_view::npos)
+            break;
+        result.append(text, at, mark - at);
+        result.append(*next++);
+        at = mark + 2;
+    }
+    result.append(text.substr(at));
+    return result;
 }
 
 } // namespace zefrin

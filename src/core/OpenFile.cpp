@@ -123,7 +123,7 @@ void AnalyseFile(StreamModel& model, const EngineContext& context, const std::st
         skipped += skip;
         start += skip;
         if (size < skip + 100 || attempt == MaxAttempts)
-            throw Error(context.Texts.MessageStrings[10]);
+            throw Error(context.Texts.MessageStrings[MessageStringNotMpegAudio]);
         size -= skip;
     }
 
@@ -162,7 +162,7 @@ OpenResult OpenFile(StreamModel& model, const EngineContext& context, const std:
     AnalyseFile(model, context, fileName, file.View, file.Size, levels, result.Warnings);
     // Shortened by another program while it was scanned: the table describes no file.
     if (file.Shrunk())
-        throw Error(FileChangedText);
+        throw Error(context.Texts.FileChanged);
     result.Display = ShowFileInformation(model, context.Texts);
     return result;
 }

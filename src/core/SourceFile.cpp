@@ -151,7 +151,8 @@ SourceFile OpenAndMapFile(const std::string& name, bool writable, bool wantTime,
     const int fd =
         open(name.c_str(), (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     const std::string openFailure =
-        writable ? texts.MessageStrings[8] : texts.MessageStrings[9] + " \"" + name + "\"";
+        writable ? texts.MessageStrings[MessageStringAccessDenied]
+                 : texts.MessageStrings[MessageStringOpenFailed] + " \"" + name + "\"";
     if (fd < 0)
         RaiseWithSystemError(openFailure);
     struct stat st
@@ -160,13 +161,13 @@ SourceFile OpenAndMapFile(const std::string& name, bool writable, bool wantTime,
     if (fstat(fd, &st) != 0) {
         const int error = errno;
         close(fd);
-        RaiseWithSystemError("Failed to create file mapping", error);
+        RaiseWithSystemError(texts.FailedToCreateFileMapping, error);
     }
     if (!S_ISREG(st.st_mode)) {
         close(fd);
         if (S_ISDIR(st.st_mode))
             RaiseWithSystemError(openFailure, EISDIR);
-        throw SystemError(openFailure + " - " + NotRegularFileText);
+        throw SystemError(openFailure + " - " + texts.NotRegularFile);
     }
     SourceFile file;
     if (wantTime) {
@@ -177,7 +178,7 @@ SourceFile OpenAndMapFile(const std::string& name, bool writable, bool wantTime,
     const auto size = uint64_t(st.st_size);
     if (size == 0) {
         close(fd);
-        RaiseWithSystemError("Failed to create file mapping", EINVAL);
+        RaiseWithSystemError(texts.FailedToCreateFileMapping, EINVAL);
     }
     // Every page is read by the scan: populating the mapping at once costs far less than
     // taking the page faults one by one.
@@ -186,7 +187,7 @@ SourceFile OpenAndMapFile(const std::string& name, bool writable, bool wantTime,
     const int error = errno;
     close(fd);
     if (view == MAP_FAILED)
-        RaiseWithSystemError("Failed to map view of file", error);
+        RaiseWithSystemError(texts.FailedToMapViewOfFile, error);
     file.View = static_cast<uint8_t*>(view);
     file.Size = size;
     file.m_guard = GuardView(view, size);
@@ -207,18 +208,23 @@ void PopulateRange(const SourceFile& file, uint64_t offset, uint64_t count)
     madvise(file.View + start, size_t(offset + count - start), MADV_WILLNEED);
 }
 
-void SeekFile(int handle, int64_t offset)
+void SeekFile(int handle, int64_t offset, const MessageTexts& texts)
 {
-    ZEFRIN_ASSERT("UnitMain", lseek(handle, offset, SEEK_SET) == offset);
+    const off_t reached = lseek(handle, offset, SEEK_SET);
+    if (reached < 0)
+        RaiseWithSystemError(texts.FailedToSeekFile);
+    if (reached != offset)
+        RaiseWithSystemError(texts.FailedToSeekFile, EOVERFLOW);
 }
 
-void TruncateFile(int handle)
+void TruncateFile(int handle, const MessageTexts& texts)
 {
     const off_t position = lseek(handle, 0, SEEK_CUR);
-    ZEFRIN_ASSERT("UnitMain", position >= 0 && ftruncate(handle, position) == 0);
+    if (position < 0 || ftruncate(handle, position) != 0)
+        RaiseWithSystemError(texts.FailedToTruncateFile);
 }
 
-void ReadExact(int handle, void* buffer, uint32_t count)
+void ReadExact(int handle, void* buffer, uint32_t count, const MessageTexts& texts)
 {
     auto* at = static_cast<uint8_t*>(buffer);
     uint32_t done = 0;
@@ -226,12 +232,16 @@ void ReadExact(int handle, void* buffer, uint32_t count)
         const ssize_t n = read(handle, at + done, count - done);
         if (n < 0 && errno == EINTR)
             continue;
-        ZEFRIN_ASSERT("UnitMain", n > 0);
+        if (n < 0)
+            RaiseWithSystemError(texts.FailedToReadFile);
+        // Every caller reads bytes that were there when the file was analysed.
+        if (n == 0)
+            throw Error(texts.FileChanged);
         done += uint32_t(n);
     }
 }
 
-void WriteExact(int handle, const void* buffer, uint32_t count)
+void WriteExact(int handle, const void* buffer, uint32_t count, const MessageTexts& texts)
 {
     const auto* at = static_cast<const uint8_t*>(buffer);
     uint32_t done = 0;
@@ -239,7 +249,9 @@ void WriteExact(int handle, const void* buffer, uint32_t count)
         const ssize_t n = write(handle, at + done, count - done);
         if (n < 0 && errno == EINTR)
             continue;
-        ZEFRIN_ASSERT("UnitMain", n > 0);
+        // A write that takes nothing without an error has found the disk full.
+        if (n <= 0)
+            RaiseWithSystemError(texts.FailedToWriteFile, n < 0 ? errno : ENOSPC);
         done += uint32_t(n);
     }
 }

@@ -1,6 +1,7 @@
 // Access to the opened file: the whole file mapped into memory (read-only for analysis,
 // writable for changes in place), and five helpers for sequential access to an open
-// descriptor that turn every shortfall into an assertion failure (unit UnitMain).
+// descriptor that raise the program's errors with the system's text: a file that vanishes or
+// shrinks under a command is the user's business, not an internal fault.
 #pragma once
 
 #include "MessageTexts.h"
@@ -39,18 +40,10 @@ class SourceFile
     int m_guard = -1; // the slot that catches reads past the end of the file
 };
 
-// The system's text for a name that is no regular file, which the system has none of.
-inline constexpr const char* NotRegularFileText = "Not a regular file";
-
-// The refusal when the file changed on disk between its opening and a command that reads it
-// again.
-inline constexpr const char* FileChangedText = "The file has changed since it was opened";
-
 // Maps the existing file `name`. A failed open raises MessageStrings text 8 (writable) or
 // text 9 + ' "name"' (read-only) + " - " + the system's text, and so does a name that is no
 // regular file (a folder, a device, a pipe: opened without waiting, never read); an empty
-// file or a failed mapping raises "Failed to create file mapping" / "Failed to map view of
-// file" likewise.
+// file or a failed mapping raises FailedToCreateFileMapping / FailedToMapViewOfFile likewise.
 // With populate, every page is mapped at once (the scan reads them all); without, pages
 // come as they are touched, or as PopulateRange asks.
 SourceFile OpenAndMapFile(const std::string& name, bool writable, bool wantTime,
@@ -59,11 +52,15 @@ SourceFile OpenAndMapFile(const std::string& name, bool writable, bool wantTime,
 // Maps the pages of one range of a mapped file ahead of use (a hint: failures are ignored).
 void PopulateRange(const SourceFile& file, uint64_t offset, uint64_t count);
 
-// Sequential access to an open descriptor (POSIX file descriptor).
-void SeekFile(int handle, int64_t offset);
-void TruncateFile(int handle);
-void ReadExact(int handle, void* buffer, uint32_t count);
-void WriteExact(int handle, const void* buffer, uint32_t count);
+// Sequential access to an open descriptor (POSIX file descriptor). A failure raises the
+// text's FailedToSeekFile, FailedToTruncateFile, FailedToReadFile or FailedToWriteFile + " - "
+// + the system's text; a read that meets the end of the file raises FileChanged (the file was
+// shortened since its frames were found), a write that the disk does not take whole raises
+// FailedToWriteFile with the system's text for a full disk.
+void SeekFile(int handle, int64_t offset, const MessageTexts& texts);
+void TruncateFile(int handle, const MessageTexts& texts);
+void ReadExact(int handle, void* buffer, uint32_t count, const MessageTexts& texts);
+void WriteExact(int handle, const void* buffer, uint32_t count, const MessageTexts& texts);
 void CloseFile(int handle);
 
 } // namespace zefrin

@@ -20,14 +20,11 @@ uint64_t ProbeWavHeader(const uint8_t* data, uint64_t size);
 // RIFF counts the file behind its first 8 bytes in 32 bits: the data chunk of an MP3-in-WAV
 // file holds at most this many bytes.
 inline constexpr uint64_t Mp3WavMaxDataSize = 0xFFFFFFFFu - (Mp3WavHeaderSize - 8);
-// Raised before anything is written when an output would not fit a WAV file.
-inline constexpr const char* WavTooLargeText =
-    "The output is too large for a WAV file (a WAV file holds less than 4 GiB)";
 
 // Writes the 58-byte header of an MP3-in-WAV file whose data chunk holds `dataSize` bytes of
 // `frameCount` frames lasting `durationMs`. Throws an AssertionFailure (Unit_MP3_RIFF) when a
 // count is zero, the average frame size does not fit 16 bits, or dataSize is above
-// Mp3WavMaxDataSize (callers refuse such an output first, with WavTooLargeText).
+// Mp3WavMaxDataSize (callers refuse such an output first, with the WavTooLarge text).
 void BuildMp3WavHeader(std::span<uint8_t, Mp3WavHeaderSize> out, bool stereo, uint32_t sampleRate,
                        uint64_t dataSize, uint32_t frameCount, uint32_t durationMs);
 

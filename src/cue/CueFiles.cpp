@@ -14,30 +14,31 @@ namespace {
 
 constexpr size_t ReadChunk = 65536;
 
-std::string CreateFailure(const std::string& name)
+std::string CreateFailure(const std::string& name, const MessageTexts& texts)
 {
-    return "Can't create file \"" + name + "\"";
+    return FormatText(texts.CantCreateNamedFile, {name});
 }
 
 } // namespace
 
-void WriteTextFile(const std::string& name, const std::string& text)
+void WriteTextFile(const std::string& name, const std::string& text, const MessageTexts& texts)
 {
-    NewFile file(AT_FDCWD, name, CreateFailure(name));
+    NewFile file(AT_FDCWD, name, CreateFailure(name, texts));
     file.Write(text.data(), text.size());
     file.Commit();
 }
 
-bool WriteNewFile(const std::string& name, const uint8_t* data, size_t size)
+bool WriteNewFile(const std::string& name, const uint8_t* data, size_t size,
+                  const MessageTexts& texts)
 {
-    NewFile file(AT_FDCWD, name, CreateFailure(name));
+    NewFile file(AT_FDCWD, name, CreateFailure(name, texts));
     file.Write(data, size);
     return file.CommitWithoutReplacing();
 }
 
-std::string ReadTextFile(const std::string& name, size_t limit)
+std::string ReadTextFile(const std::string& name, const MessageTexts& texts, size_t limit)
 {
-    const std::string failure = "Failed to open the file \"" + name + "\"";
+    const std::string failure = texts.MessageStrings[MessageStringOpenFailed] + " \"" + name + "\"";
     // Without waiting, and only a regular file: a pipe or a device at the name would block
     // or never end.
     const int handle = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -55,10 +56,10 @@ std::string ReadTextFile(const std::string& name, size_t limit)
         close(handle);
         if (S_ISDIR(st.st_mode))
             RaiseWithSystemError(failure, EISDIR);
-        throw SystemError(failure + " - Not a regular file");
+        throw SystemError(failure + " - " + texts.NotRegularFile);
     }
-    const std::string tooLarge = "The file \"" + name + "\" is too large (more than " +
-                                 std::to_string(limit / 1024) + " KiB)";
+    const std::string tooLarge =
+        FormatText(texts.FileTooLargeToRead, {name, std::to_string(limit / 1024)});
     if (uint64_t(st.st_size) > limit) {
         close(handle);
         throw Error(tooLarge);

@@ -2,6 +2,8 @@
 // of the ID3v2 tag for the time of a split.
 #pragma once
 
+#include "core/MessageTexts.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,17 +13,19 @@ namespace zefrin {
 // Creates or replaces `name` with `text`, whole or not at all: the text goes to a new file
 // that takes the name only when complete (a link at the name is replaced, not followed).
 // Raises a SystemError naming the file, and then leaves an older file of the name as it was.
-void WriteTextFile(const std::string& name, const std::string& text);
+void WriteTextFile(const std::string& name, const std::string& text, const MessageTexts& texts);
 
 // Creates `name` with `size` bytes, never replacing a file: false when a file of that name
 // already exists. Other failures raise a SystemError naming the file, and leave nothing.
-bool WriteNewFile(const std::string& name, const uint8_t* data, size_t size);
+bool WriteNewFile(const std::string& name, const uint8_t* data, size_t size,
+                  const MessageTexts& texts);
 
 // The largest cue sheet read: real ones have a few KiB.
 inline constexpr size_t CueSheetSizeLimit = size_t(1) << 20;
 
 // The whole of a regular file of at most `limit` bytes. Raises a SystemError naming the file
 // when it cannot be read or is no regular file, and an Error naming it when it is larger.
-std::string ReadTextFile(const std::string& name, size_t limit = CueSheetSizeLimit);
+std::string ReadTextFile(const std::string& name, const MessageTexts& texts,
+                         size_t limit = CueSheetSizeLimit);
 
 } // namespace zefrin

@@ -56,13 +56,13 @@ CueGeneration GenerateCueSheet(StreamModel& model, const EngineContext& context,
                                int32_t end, bool levelsCurrent)
 {
     if (model.Info.FrameCount <= 0)
-        throw Error("A cue sheet needs an opened and analysed file");
+        throw Error(context.Texts.CueNeedsOpenedFile);
 
     CueGeneration generation;
     generation.CueName = CueSheetName(fileName);
     // An audio file that itself ends in ".cue" would be overwritten by its own cue sheet.
     if (generation.CueName == fileName || SameFile(generation.CueName, fileName))
-        throw Error("The cue sheet of \"" + fileName + "\" would replace the file itself");
+        throw Error(FormatText(context.Texts.CueSheetWouldReplaceFile, {fileName}));
 
     if (!levelsCurrent) {
         AnalyseVolume(model, context, decoder, fileName, begin, model.Info.FrameCount - end, false,
@@ -72,7 +72,8 @@ CueGeneration GenerateCueSheet(StreamModel& model, const EngineContext& context,
 
     generation.Starts = FindSplitPoints(model, context.Settings);
     WriteTextFile(generation.CueName,
-                  CueSheetText(model.Info.Reference, FullPath(fileName), generation.Starts));
+                  CueSheetText(model.Info.Reference, FullPath(fileName), generation.Starts),
+                  context.Texts);
     return generation;
 }
 

@@ -51,23 +51,23 @@ bool IsTrackLine(std::string_view line)
 
 // A decimal field of the INDEX time, named in the error when it is not a number. Values
 // beyond `cap` are kept at it, so that no arithmetic on them overflows.
-uint64_t Number(std::string_view field, uint64_t cap)
+uint64_t Number(std::string_view field, uint64_t cap, const MessageTexts& texts)
 {
     if (field.empty())
-        throw Error("'' is not a valid integer value");
+        throw Error(FormatText(texts.NotValidInteger, {field}));
     uint64_t value = 0;
     for (const char c : field) {
         if (c < '0' || c > '9')
-            throw Error("'" + std::string(field) + "' is not a valid integer value");
+            throw Error(FormatText(texts.NotValidInteger, {field}));
         value = std::min(value * 10 + uint64_t(c - '0'), cap);
     }
     return value;
 }
 
 // A two-digit field of the INDEX time at `position` (counted from 0).
-uint64_t TimeField(std::string_view line, size_t position)
+uint64_t TimeField(std::string_view line, size_t position, const MessageTexts& texts)
 {
-    return Number(position < line.size() ? line.substr(position, 2) : "", 99);
+    return Number(position < line.size() ? line.substr(position, 2) : "", 99, texts);
 }
 
 // More minutes than any file holds: its frames are counted in 32 bits, and no frame lasts
@@ -77,7 +77,7 @@ constexpr uint64_t MinutesCap = 1'000'000'000;
 // The milliseconds of the time after "INDEX 01 ". Two-digit minutes are read at fixed
 // places, as cue sheets have always been read; from 100 minutes on the minutes are all the
 // text before the first colon, and seconds and hundredths follow that colon.
-uint64_t IndexMilliseconds(std::string_view line)
+uint64_t IndexMilliseconds(std::string_view line, const MessageTexts& texts)
 {
     constexpr size_t at = 9;
     size_t minutesEnd = at + 2;
@@ -85,10 +85,10 @@ uint64_t IndexMilliseconds(std::string_view line)
     if (colon != std::string_view::npos && colon > minutesEnd)
         minutesEnd = colon;
     const uint64_t minutes = minutesEnd == at + 2
-                                 ? TimeField(line, at)
-                                 : Number(line.substr(at, minutesEnd - at), MinutesCap);
-    const uint64_t seconds = TimeField(line, minutesEnd + 1);
-    const uint64_t hundredths = TimeField(line, minutesEnd + 4);
+                                 ? TimeField(line, at, texts)
+                                 : Number(line.substr(at, minutesEnd - at), MinutesCap, texts);
+    const uint64_t seconds = TimeField(line, minutesEnd + 1, texts);
+    const uint64_t hundredths = TimeField(line, minutesEnd + 4, texts);
     return (minutes * 60 + seconds) * 1000 + hundredths * 10;
 }
 
@@ -111,8 +111,10 @@ std::string TwoDigits(int number)
 class CueSheetReader
 {
   public:
-    CueSheetReader(const StreamModel& model, const SettingsRecord& settings, const EditState& state)
+    CueSheetReader(const StreamModel& model, const SettingsRecord& settings, const EditState& state,
+                   const MessageTexts& texts)
         : m_model(model)
+        , m_texts(texts)
         , m_extension(SaveAsWav(model, settings, state) ? ".wav" : ".mp3")
     {
     }
@@ -124,6 +126,7 @@ class CueSheetReader
     void Index(std::string_view line);
 
     const StreamModel& m_model;
+    const MessageTexts& m_texts;
     const std::string m_extension;
     bool m_fileSeen = false;
     std::string m_title;
@@ -135,9 +138,9 @@ void CueSheetReader::Line(std::string_view line)
     if (IsTrackLine(line)) {
         const int number = int(Sheet.Tracks.size()) + 1;
         if (number > MaxCueTracks)
-            throw Error("invalid CUE file - too many tracks");
+            throw Error(m_texts.InvalidCueTooManyTracks);
         if (line.substr(6, 2) != TwoDigits(number))
-            throw Error("invalid CUE file");
+            throw Error(m_texts.InvalidCueFile);
     } else if (StartsWith(line, "TITLE ")) {
         (m_fileSeen ? m_title : Sheet.AlbumTitle) = Value(line, "TITLE ");
     } else if (StartsWith(line, "PERFORMER ")) {
@@ -145,7 +148,7 @@ void CueSheetReader::Line(std::string_view line)
             Sheet.AlbumPerformer = Value(line, "PERFORMER ");
         } else {
             if (!m_performer.empty())
-                throw Error("CUE PERFORMER found after INDEX");
+                throw Error(m_texts.CuePerformerAfterIndex);
             m_performer = Value(line, "PERFORMER ");
         }
     } else if (StartsWith(line, "INDEX 01 ")) {
@@ -160,15 +163,16 @@ void CueSheetReader::Index(std::string_view line)
     // The table holds 99 tracks; a longer sheet is refused whole, before any track is written.
     const size_t k = Sheet.Tracks.size();
     if (k >= size_t(MaxCueTracks))
-        throw Error("invalid CUE file - too many tracks");
+        throw Error(m_texts.InvalidCueTooManyTracks);
 
-    const int64_t start = MillisecondsToFrames64(m_model.Info.Reference, IndexMilliseconds(line));
+    const int64_t start =
+        MillisecondsToFrames64(m_model.Info.Reference, IndexMilliseconds(line, m_texts));
     if (k > 0 && Sheet.Tracks[k - 1].StartFrame >= start)
-        throw Error("invalid CUE file - bad index order");
+        throw Error(m_texts.InvalidCueBadIndexOrder);
     // A track starting at the end of the file would have no frame at all: its file would be
     // headers without audio.
     if (start >= m_model.Info.FrameCount)
-        throw Error("invalid CUE file - index out of range");
+        throw Error(m_texts.InvalidCueIndexOutOfRange);
 
     const std::string prefix = m_performer.empty() ? std::string() : m_performer + " - ";
     const std::string name = TwoDigits(int(k) + 1) + " " + prefix + m_title;
@@ -186,10 +190,11 @@ void CueSheetReader::Index(std::string_view line)
 } // namespace
 
 CueSheet ReadCueSheet(const std::string& cueName, const StreamModel& model,
-                      const SettingsRecord& settings, const EditState& state)
+                      const SettingsRecord& settings, const EditState& state,
+                      const MessageTexts& texts)
 {
-    const std::string text = ReadTextFile(cueName);
-    CueSheetReader reader(model, settings, state);
+    const std::string text = ReadTextFile(cueName, texts);
+    CueSheetReader reader(model, settings, state, texts);
     // A byte-order mark, as editors save UTF-8, would hide the keyword of the first line.
     size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     while (at < text.size()) {

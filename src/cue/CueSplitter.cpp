@@ -34,13 +34,13 @@ bool ExtractEmbeddedCueSheet(const StreamModel& model, const EngineContext& cont
     try {
         source = OpenAndMapFile(fileName, false, false, context.Texts);
     } catch (const Error&) {
-        throw Error("Could not open " + fileName);
+        throw Error(FormatText(context.Texts.CouldNotOpen, {fileName}));
     }
     // The file may have changed since the tag was read; the object must lie inside it.
     const int64_t offset = int64_t(model.Info.RiffHeaderSize) + tag.GeobOffset;
     if (source.View == nullptr || offset < 0 || offset + tag.GeobLength > int64_t(source.Size))
-        throw Error("Could not open " + fileName);
-    return WriteNewFile(cueName, source.View + offset, size_t(tag.GeobLength));
+        throw Error(FormatText(context.Texts.CouldNotOpen, {fileName}));
+    return WriteNewFile(cueName, source.View + offset, size_t(tag.GeobLength), context.Texts);
 }
 
 std::string Joined(const std::string& performer, const std::string& title)
@@ -77,12 +77,12 @@ std::string OutputFolderFor(const CueSheet& sheet, const StreamModel& model,
 class OutputFolderHandle
 {
   public:
-    explicit OutputFolderHandle(const std::string& folder)
+    OutputFolderHandle(const std::string& folder, const MessageTexts& texts)
     {
         std::string path = folder;
         while (path.size() > 1 && path.back() == '/')
             path.pop_back();
-        const std::string failure = "Can't create folder \"" + path + "\"";
+        const std::string failure = FormatText(texts.CantCreateFolder, {path});
         if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
             RaiseWithSystemError(failure);
         m_handle = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -92,7 +92,7 @@ class OutputFolderHandle
             {
             };
             if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
-                throw Error("The folder \"" + path + "\" is a symbolic link");
+                throw Error(FormatText(texts.FolderIsSymbolicLink, {path}));
             RaiseWithSystemError(failure, error);
         }
     }
@@ -176,7 +176,7 @@ SplitResult SplitByCueSheet(StreamModel& model, const EngineContext& context, Ed
                             const std::string& fileName, const SplitControls& controls)
 {
     if (model.Info.FrameCount <= 0)
-        throw Error("Splitting needs an opened and analysed file");
+        throw Error(context.Texts.SplitNeedsOpenedFile);
     // The figures follow the trimming points of every track, as the window's do.
     state.FileOpen = true;
 
@@ -190,10 +190,11 @@ SplitResult SplitByCueSheet(StreamModel& model, const EngineContext& context, Ed
     result.Found = true;
 
     try {
-        const CueSheet sheet = ReadCueSheet(result.CueName, model, context.Settings, state);
+        const CueSheet sheet =
+            ReadCueSheet(result.CueName, model, context.Settings, state, context.Texts);
         result.OutputFolder = OutputFolderFor(sheet, model, fileName);
         // One level only; an existing folder is used as it is.
-        const OutputFolderHandle folder(result.OutputFolder);
+        const OutputFolderHandle folder(result.OutputFolder, context.Texts);
         SplitTracks(model, context, state, fileName, sheet, controls, folder.Handle(), result);
     } catch (...) {
         if (result.CueFromTag)

@@ -27,12 +27,12 @@ struct CueSheet
 };
 
 // Reads a cue sheet for the opened stream (its frame count and reference header, and
-// SaveAsWav for the extension of the names). Raises "invalid CUE file", "invalid CUE file -
-// bad index order", "invalid CUE file - index out of range", "invalid CUE file - too many
-// tracks", "CUE PERFORMER found after INDEX", a text naming an INDEX time that is not a
-// number, and the file's own errors.
+// SaveAsWav for the extension of the names). Raises the texts' InvalidCueFile and its kinds
+// (bad index order, index out of range, too many tracks), CuePerformerAfterIndex,
+// NotValidInteger naming an INDEX time that is not a number, and the file's own errors.
 CueSheet ReadCueSheet(const std::string& cueName, const StreamModel& model,
-                      const SettingsRecord& settings, const EditState& state);
+                      const SettingsRecord& settings, const EditState& state,
+                      const MessageTexts& texts);
 
 // Replaces the characters a file name may not hold, control characters among them; the last
 // character is kept unless it is '/' or a control character.

@@ -32,8 +32,6 @@ namespace zefrin {
 
 namespace {
 
-constexpr const char* DiskFullLine = "\nIs your disk full?";
-
 std::string NameOf(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
@@ -42,24 +40,24 @@ std::string NameOf(const std::string& path)
 
 // The file a name leads to, links followed, so that Save replaces the file itself and not a
 // symbolic link to it.
-std::string ResolvedPath(const std::string& name)
+std::string ResolvedPath(const std::string& name, const MessageTexts& texts)
 {
     char* resolved = realpath(name.c_str(), nullptr);
     if (resolved == nullptr)
-        RaiseWithSystemError("Can't change file");
+        RaiseWithSystemError(texts.CantChangeFile);
     std::string path(resolved);
     std::free(resolved);
     return path;
 }
 
-void SetFileTimes(int handle, const StreamInfo& info)
+void SetFileTimes(int handle, const StreamInfo& info, const MessageTexts& texts)
 {
     timespec times[2];
     times[0].tv_sec = time_t(info.FileTimeSeconds);
     times[0].tv_nsec = long(info.FileTimeNanoseconds);
     times[1] = times[0];
     if (futimens(handle, times) != 0)
-        RaiseWithSystemError("Can't set file date");
+        RaiseWithSystemError(texts.CantSetFileDate);
 }
 
 // Renames without ever replacing another file: the length in a name must not cost a file
@@ -285,7 +283,7 @@ void Writer::WriteFrames(OutputSink& sink)
             // A stop asked for meanwhile (Esc, Close) ends the write; what was written so
             // far never takes the output's name.
             if (m_model.StopRequested)
-                throw Error("Stopped at user request");
+                throw Error(m_context.Texts.StoppedAtUserRequest);
         }
     }
 }
@@ -323,7 +321,7 @@ void Writer::Produce(OutputSink& sink)
 
 int64_t Writer::ProduceFile(int handle)
 {
-    OutputSink sink(handle);
+    OutputSink sink(handle, m_context.Texts);
     const int source = open(m_p.SourceName.c_str(), O_RDONLY | O_CLOEXEC);
     if (source >= 0)
         sink.SetSourceFile(source, m_source.View);
@@ -427,17 +425,17 @@ WriteResult Writer::Run()
     // Refused before a file is created or truncated: a header with wrapped sizes would make
     // players stop reading long before the end.
     if (m_wav && !m_toMemory && uint64_t(BytesAfterLead()) > Mp3WavMaxDataSize)
-        throw Error(WavTooLargeText);
+        throw Error(m_context.Texts.WavTooLarge);
 
     try {
         // Only the copied range is read: a cue track of a long file must not cost the
         // mapping of the whole file.
         m_source = OpenAndMapFile(m_p.SourceName, false, true, m_context.Texts, false);
         if (m_source.View == nullptr)
-            throw Error("Can't open source file");
+            throw Error(m_context.Texts.CantOpenSourceFile);
         if (!SourceAsOpened(int64_t(m_source.Size), m_source.FileTimeSeconds,
                             m_source.FileTimeNanoseconds))
-            throw Error(FileChangedText);
+            throw Error(m_context.Texts.FileChanged);
         // Frames whose gain changes are read through the mapping, all of them when the
         // amplification changes; the others go from file to file in the kernel.
         const bool altered = m_info.Reference.Layer == LayerIII && m_p.GainSteps != 0;
@@ -449,10 +447,10 @@ WriteResult Writer::Run()
         }
 
         if (m_toMemory) {
-            OutputSink sink(m_p.MemoryOut, m_p.MemoryOutCapacity);
+            OutputSink sink(m_p.MemoryOut, m_p.MemoryOutCapacity, m_context.Texts);
             Produce(sink);
             if (m_source.Shrunk())
-                throw Error(FileChangedText);
+                throw Error(m_context.Texts.FileChanged);
             result.Size = sink.Count();
             result.BytesWritten = sink.Count();
             result.CloseFile = m_p.CloseAfterwards;
@@ -461,38 +459,38 @@ WriteResult Writer::Run()
 
         std::unique_ptr<NewFile> output;
         if (m_inPlace) {
-            const std::string target = ResolvedPath(m_p.SourceName);
+            const std::string target = ResolvedPath(m_p.SourceName, m_context.Texts);
             struct stat original
             {
             };
             if (stat(target.c_str(), &original) != 0)
-                RaiseWithSystemError("Can't change file");
+                RaiseWithSystemError(m_context.Texts.CantChangeFile);
             // A file the user may not write stays as it is, although its folder would let
             // the new file take its place.
             const int writable = open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
             if (writable < 0)
-                RaiseWithSystemError(m_context.Texts.MessageStrings[8]);
+                RaiseWithSystemError(m_context.Texts.MessageStrings[MessageStringAccessDenied]);
             close(writable);
-            output = std::make_unique<NewFile>(AT_FDCWD, target, "Can't change file",
+            output = std::make_unique<NewFile>(AT_FDCWD, target, m_context.Texts.CantChangeFile,
                                                original.st_mode & 07777);
             // The new file takes the place of the old one: same permissions and, when
             // possible, the same owner.
             if (fchmod(output->Handle(), original.st_mode & 07777) != 0)
-                RaiseWithSystemError("Can't change file");
+                RaiseWithSystemError(m_context.Texts.CantChangeFile);
             [[maybe_unused]] const int owned =
                 fchown(output->Handle(), original.st_uid, original.st_gid);
         } else {
             if (SameFile(m_p.SourceName, m_p.DestName))
-                throw Error("'Save As' cannot overwrite to the source file - use 'Save' instead");
+                throw Error(m_context.Texts.SaveAsOverwritesSource);
             const std::string name =
                 m_p.DestFolder == AT_FDCWD ? m_p.DestName : NameOf(m_p.DestName);
-            output =
-                std::make_unique<NewFile>(m_p.DestFolder, name, "Can't create destination file");
+            output = std::make_unique<NewFile>(m_p.DestFolder, name,
+                                               m_context.Texts.CantCreateDestinationFile);
         }
 
         result.BytesWritten = ProduceFile(output->Handle());
         if (m_settings.CheckBoxPreserveDate != 0)
-            SetFileTimes(output->Handle(), m_info);
+            SetFileTimes(output->Handle(), m_info, m_context.Texts);
         // What was read must be what was opened: a file shortened or rewritten meanwhile
         // gave bytes of another file, or zeros.
         struct stat now
@@ -500,7 +498,7 @@ WriteResult Writer::Run()
         };
         if (m_source.Shrunk() || stat(m_p.SourceName.c_str(), &now) != 0 ||
             !SourceAsOpened(int64_t(now.st_size), now.st_mtim.tv_sec, now.st_mtim.tv_nsec))
-            throw Error(FileChangedText);
+            throw Error(m_context.Texts.FileChanged);
         output->Commit();
         result.WrittenName = m_inPlace ? m_p.SourceName : m_p.DestName;
         // The saved file is the opened one from now on, with its own date.
@@ -509,7 +507,7 @@ WriteResult Writer::Run()
             m_savedTimeNanoseconds = now.st_mtim.tv_nsec;
         }
     } catch (const SystemError& failure) {
-        throw SystemError(failure.what() + std::string(DiskFullLine));
+        throw SystemError(failure.what() + ("\n" + m_context.Texts.IsYourDiskFull));
     }
     m_source.Unmap();
 

@@ -17,14 +17,16 @@ constexpr size_t MaxRun = size_t(16) << 20;
 
 } // namespace
 
-OutputSink::OutputSink(uint8_t* memory, size_t capacity)
-    : m_memory(memory)
+OutputSink::OutputSink(uint8_t* memory, size_t capacity, const MessageTexts& texts)
+    : m_texts(texts)
+    , m_memory(memory)
     , m_capacity(capacity)
 {
 }
 
-OutputSink::OutputSink(int handle)
-    : m_handle(handle)
+OutputSink::OutputSink(int handle, const MessageTexts& texts)
+    : m_texts(texts)
+    , m_handle(handle)
     , m_buffer(new uint8_t[BufferSize])
 {
 }
@@ -32,8 +34,7 @@ OutputSink::OutputSink(int handle)
 void OutputSink::CheckRoom(size_t count) const
 {
     if (m_memory != nullptr && count > m_capacity - size_t(m_count))
-        throw Error(std::string(MemoryOutputTooSmallText) + " (" + std::to_string(m_capacity) +
-                    " bytes)");
+        throw Error(FormatText(m_texts.OutputBufferTooSmall, {std::to_string(m_capacity)}));
 }
 
 void OutputSink::Put(const uint8_t* bytes, size_t count)
@@ -137,9 +138,9 @@ bool OutputSink::CopyFromSource(const uint8_t* bytes, size_t count)
         }
         // The source ends early: another program shortened it since it was opened.
         if (n == 0)
-            throw Error(FileChangedText);
+            throw Error(m_texts.FileChanged);
         if (n < 0)
-            RaiseWithSystemError("Can't write destination file");
+            RaiseWithSystemError(m_texts.CantWriteDestinationFile);
         first = false;
         bytes += n;
         count -= size_t(n);
@@ -155,9 +156,9 @@ void OutputSink::WriteOut(const uint8_t* bytes, size_t count)
             continue;
         // Bytes of the mapped source that the system cannot read lie past its end now.
         if (n < 0 && errno == EFAULT)
-            throw Error(FileChangedText);
+            throw Error(m_texts.FileChanged);
         if (n <= 0)
-            RaiseWithSystemError("Can't write destination file", n < 0 ? errno : ENOSPC);
+            RaiseWithSystemError(m_texts.CantWriteDestinationFile, n < 0 ? errno : ENOSPC);
         bytes += n;
         count -= size_t(n);
     }

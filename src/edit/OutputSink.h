@@ -3,6 +3,8 @@
 // untouched frames that lie back to back in the source are passed on as one piece.
 #pragma once
 
+#include "core/MessageTexts.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,10 +14,12 @@ namespace zefrin {
 class OutputSink
 {
   public:
-    // Memory output: at most `capacity` bytes at `memory`.
-    OutputSink(uint8_t* memory, size_t capacity);
-    // File output to the open descriptor `handle` (not owned).
-    explicit OutputSink(int handle);
+    // Memory output: at most `capacity` bytes at `memory`; an output that would not fit is
+    // refused with OutputBufferTooSmall instead of overrunning.
+    OutputSink(uint8_t* memory, size_t capacity, const MessageTexts& texts);
+    // File output to the open descriptor `handle` (not owned). Failures raise
+    // CantWriteDestinationFile, or FileChanged when the source ends early.
+    OutputSink(int handle, const MessageTexts& texts);
 
     // Output bytes that stay as they are. Pieces that continue the previous one in the
     // source are joined and written later, in one go.
@@ -39,6 +43,7 @@ class OutputSink
     bool CopyFromSource(const uint8_t* bytes, size_t count);
     void CheckRoom(size_t count) const;
 
+    const MessageTexts& m_texts;
     uint8_t* m_memory = nullptr;
     size_t m_capacity = 0;
     int m_handle = -1;
@@ -50,8 +55,5 @@ class OutputSink
     size_t m_runLength = 0;
     int64_t m_count = 0; // bytes output so far, pending ones included
 };
-
-// Raised when an output to memory would not fit: the writer refuses instead of overrunning.
-inline constexpr const char* MemoryOutputTooSmallText = "Output buffer too small";
 
 } // namespace zefrin

@@ -78,12 +78,13 @@ bool SameFile(const std::string& a, const std::string& b)
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-void CheckSaveAsTarget(const std::string& sourceName, const std::string& destName)
+void CheckSaveAsTarget(const std::string& sourceName, const std::string& destName,
+                       const MessageTexts& texts)
 {
     // The names are not compared: another spelling, a link or a hard link of the source would
     // let the writer empty the file it is reading.
     if (SameFile(sourceName, destName))
-        throw Error("'Save As' cannot overwrite to the source file - use 'Save' instead");
+        throw Error(texts.SaveAsOverwritesSource);
 }
 
 bool SaveWavWithoutHeaderQuestion(const std::string& sourceName, const StreamModel& model,

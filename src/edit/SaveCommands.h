@@ -35,9 +35,9 @@ bool SaveWriterParameters(WriteParameters& out, const StreamModel& model,
 // A destination that does not exist yet is never the source.
 bool SameFile(const std::string& a, const std::string& b);
 
-// Raises "'Save As' cannot overwrite to the source file - use 'Save' instead" when dest is
-// the source file itself.
-void CheckSaveAsTarget(const std::string& sourceName, const std::string& destName);
+// Raises SaveAsOverwritesSource when dest is the source file itself.
+void CheckSaveAsTarget(const std::string& sourceName, const std::string& destName,
+                       const MessageTexts& texts);
 
 // Whether Save asks MessageDlgSaveWAVWithoutHeaderWarning first: a ".wav" file with a WAV
 // header that would be saved without one.

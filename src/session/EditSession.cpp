@@ -63,7 +63,7 @@ EditSession::EditSession(const SettingsRecord& settings, const MessageTexts& tex
 void EditSession::RequireOpen() const
 {
     if (!m_open)
-        throw Error("No file is open");
+        throw Error(m_texts.NoFileOpen);
 }
 
 std::string EditSession::QuestionText(const std::vector<std::string>& lines) const
@@ -268,7 +268,7 @@ SaveOutcome EditSession::SaveAs(const std::string& destName, std::optional<bool>
         outcome.Outcome = CommandOutcome::Busy;
         return outcome;
     }
-    CheckSaveAsTarget(m_fileName, destName);
+    CheckSaveAsTarget(m_fileName, destName, m_texts);
     // A type chosen in the dialog other than the preset one overrides the setting for the
     // time of this save, and the figures follow it.
     if (wav && *wav != PresetWav()) {
@@ -292,7 +292,7 @@ CueGeneration EditSession::GenerateCueSheet()
 {
     RequireOpen();
     if (Busy())
-        throw Error("Another operation is running");
+        throw Error(m_texts.AnotherOperationRuns);
     const int32_t begin = std::max(m_trim->Value(TrimValue::Begin), 0);
     const int32_t end = std::max(m_trim->Value(TrimValue::End), 0);
     const bool levelsCurrent = m_levelsFor && *m_levelsFor == std::make_pair(begin, end);
@@ -307,7 +307,7 @@ SplitResult EditSession::Split()
 {
     RequireOpen();
     if (Busy())
-        throw Error("Another operation is running");
+        throw Error(m_texts.AnotherOperationRuns);
     SplitControls controls;
     controls.Amplification = m_amplification;
     controls.FadeIn = m_fadeIn;

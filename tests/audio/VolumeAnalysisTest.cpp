@@ -8,6 +8,7 @@
 #include "edit/GainChange.h"
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -15,6 +16,7 @@
 namespace zefrin {
 namespace {
 
+namespace fs = std::filesystem;
 using test::Bytes;
 
 // Records what it is fed and answers from a script: PCM and a result per call.
@@ -66,10 +68,17 @@ class ScriptedDecoder final : public FrameDecoder
 class RecordingPump final : public EventPump
 {
   public:
-    void ProcessMessages() override { ++Pumps; }
+    void ProcessMessages() override
+    {
+        if (++Pumps == HarmAt)
+            Harm();
+    }
     void ProgressChanged(int position) override { Positions.push_back(position); }
     int Pumps = 0;
     std::vector<int> Positions;
+    // What another program does to the file while the message loop runs, at the given call.
+    int HarmAt = 0;
+    std::function<void()> Harm;
 };
 
 class VolumeAnalysisTest : public ::testing::Test
@@ -314,6 +323,66 @@ TEST_F(VolumeAnalysisTest, ProgressForLongRunsOnlyAndPumpingEvery128Frames)
         ASSERT_EQ(m_pump.Positions.size(), 63u);
         for (int p = 0; p <= 62; ++p)
             EXPECT_EQ(m_pump.Positions[size_t(p)], p);
+    }
+}
+
+// Another program shortens, empties or removes the file while its frames are decoded (the
+// run lets the message loop in every 128 frames). A file shortened under the run is told in
+// the program's words, never as an internal assertion; a removed one is still read whole
+// through the descriptor the run holds, so the run completes.
+TEST_F(VolumeAnalysisTest, FileHarmedDuringTheRunGivesTheProgramsText)
+{
+    StreamModel big(700);
+    MakeStream(test::SynthFrameShape(), 1);
+    const Bytes frame = m_bytes;
+    m_bytes.clear();
+    for (int i = 0; i < 600; ++i)
+        test::Append(m_bytes, frame);
+    test::LoadFrames(big, m_bytes);
+    const fs::path path = m_file;
+    struct Case
+    {
+        const char* Name;
+        std::function<void()> Harm;
+        std::string Text; // empty: the run completes
+    };
+    const Case cases[] = {
+        {"shortened to a third", [&] { fs::resize_file(path, m_bytes.size() / 3); },
+         "The file has changed since it was opened"},
+        {"emptied", [&] { fs::resize_file(path, 0); }, "The file has changed since it was opened"},
+        {"removed", [&] { fs::remove(path); }, ""},
+        {"replaced by a shorter file",
+         [&] {
+             test::WriteFileBytes(path.string() + ".new", frame);
+             fs::rename(path.string() + ".new", path);
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        test::WriteFileBytes(path, m_bytes);
+        for (uint32_t i = 0; i < 600; ++i)
+            big.Frames[i].Level = -1;
+        m_pump = RecordingPump();
+        m_pump.HarmAt = 1;
+        m_pump.Harm = c.Harm;
+        std::string text;
+        try {
+            AnalyseVolume(big, m_context, m_decoder, m_file, 0, 600, true, nullptr);
+        } catch (const AssertionFailure& failure) {
+            text = std::string("internal: ") + failure.what();
+        } catch (const Error& failure) {
+            text = failure.what();
+        }
+        EXPECT_EQ(text, c.Text);
+        EXPECT_FALSE(big.AnalysisBusy);
+        EXPECT_FALSE(m_decoder.IsOpen);
+        // The frames decoded before the harm keep their levels; a completed run has them all.
+        const uint32_t levelled = c.Text.empty() ? 600 : 128;
+        EXPECT_GE(big.Frames[levelled - 1].Level, 0);
+        if (!c.Text.empty()) {
+            EXPECT_LT(big.Frames[599].Level, 0);
+        }
     }
 }
 

@@ -100,3 +100,54 @@ TEST(FileInformationDisplay, CbrWithoutTagsAndVariations)
     model.TagsKept = 0;
     EXPECT_EQ(ShowFileInformation(model, texts).EditID3, "no");
 }
+
+// The display speaks the loaded language: with every text of the table replaced by its own
+// name, each word of the fields names its entry. Numbers, units and tag contents stay.
+TEST(FileInformationDisplay, WordsComeFromTheTexts)
+{
+    MessageTexts texts;
+    for (const MessageTextEntry& entry : MessageTextEntries(texts)) {
+        if (entry.Text != nullptr)
+            *entry.Text = entry.Name;
+    }
+    SettingsRecord settings = DefaultSettings();
+    NullEventPump pump;
+    EngineContext context{settings, texts, pump};
+
+    SynthFrameShape mono;
+    mono.ChannelMode = 3;
+    SynthFrameShape fast;
+    fast.BitrateIndex = 10;
+    Bytes stream = SynthStream(SynthFrameShape{}, 50);
+    Append(stream, SynthFrame(mono));
+    Append(stream, SynthFrame(fast));
+    StreamModel model;
+    ScanFrames(model, context, stream.data(), uint32_t(stream.size()), 0);
+    model.Info.FileSize = int64_t(stream.size());
+    model.Info.EndingAbrupt = true;
+    model.Info.Mp3Pro = true;
+    model.Info.Id3v1Size = 128;
+    model.Id3v2.TotalSize = 20;
+    FileInformation shown = ShowFileInformation(model, texts);
+    EXPECT_EQ(shown.EditType,
+              "MPEG 1 InfoLayer III 44100Hz InfoOrMp3Pro 88200Hz - InfoJointStereo");
+    EXPECT_EQ(shown.EditID3, "InfoTagBoth");
+    EXPECT_EQ(shown.EditCRC, "MessageStrings12");
+    EXPECT_EQ(shown.EditEnding, "InfoEndingAbrupt");
+    EXPECT_EQ(shown.LabelWAVembedded, "MessageStrings12");
+    EXPECT_EQ(shown.ListBoxInconsistent, (std::vector<std::string>{"InfoVaryingChannelMode"}));
+    EXPECT_EQ(shown.ListBoxMissingFH, std::vector<std::string>{"MessageStrings3"});
+    EXPECT_EQ(shown.EditBitrate, "VBR (" + shown.LabelNumberAverageBitrate + " InfoAverage)");
+    EXPECT_EQ(shown.Id3v2.Title, "");
+
+    model.Info.EndingAbrupt = false;
+    model.Info.Id3v1Size = 0;
+    model.Id3v2.TotalSize = 0;
+    model.Info.BadCrcCount = 1;
+    shown = ShowFileInformation(model, texts);
+    EXPECT_EQ(shown.EditEnding, "InfoEndingNatural");
+    EXPECT_EQ(shown.EditID3, "MessageStrings12");
+    EXPECT_EQ(shown.EditCRC, "MessageStrings13");
+    EXPECT_EQ(shown.Id3v1.Title, "MessageStrings2");
+    EXPECT_EQ(shown.Id3v2.Title, "MessageStrings2");
+}

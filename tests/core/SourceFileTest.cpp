@@ -3,6 +3,9 @@
 #include "core/Errors.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -123,22 +126,93 @@ TEST(SourceFile, AFileShortenedWhileMappedReadsAsZerosAndSaysSo)
     EXPECT_FALSE(file.Shrunk());
 }
 
-TEST(SourceFile, HandleHelpersRefuseShortTransfers)
+TEST(SourceFile, HandleHelpersTransferWholeAndTruncateAtThePosition)
 {
     TempDir dir;
     WriteFileBytes(dir / "data", Bytes(200, 7));
-    const int fd = open((dir / "data").c_str(), O_RDONLY);
+    const MessageTexts texts;
+    const int fd = open((dir / "data").c_str(), O_RDWR);
     ASSERT_GE(fd, 0);
     uint8_t buffer[100];
-    SeekFile(fd, 50);
-    ReadExact(fd, buffer, 100);
+    SeekFile(fd, 50, texts);
+    ReadExact(fd, buffer, 100, texts);
     EXPECT_EQ(buffer[99], 7);
-    SeekFile(fd, 150);
-    const std::string failure = ErrorOf([&] { ReadExact(fd, buffer, 100); });
-    EXPECT_EQ(failure.rfind("Assertion failure (UnitMain, line ", 0), 0u) << failure;
-    // Writing to a descriptor opened for reading fails the same way.
-    EXPECT_EQ(ErrorOf([&] { WriteExact(fd, buffer, 10); }).rfind("Assertion failure", 0), 0u);
+    std::fill_n(buffer, 10, uint8_t(9));
+    SeekFile(fd, 110, texts);
+    WriteExact(fd, buffer, 10, texts);
+    TruncateFile(fd, texts);
     CloseFile(fd);
+    const Bytes left = ReadFileBytes(dir / "data");
+    ASSERT_EQ(left.size(), 120u);
+    EXPECT_EQ(left[109], 7);
+    EXPECT_EQ(left[110], 9);
+}
+
+// A file that shrinks or cannot be read under a command is the user's trouble, told in the
+// program's words with the system's text, never an internal assertion.
+TEST(SourceFile, HandleHelpersRaiseTheProgramsTextsWithTheSystems)
+{
+    TempDir dir;
+    WriteFileBytes(dir / "data", Bytes(200, 7));
+    MessageTexts texts;
+    const int readOnly = open((dir / "data").c_str(), O_RDONLY);
+    const int writeOnly = open((dir / "data").c_str(), O_WRONLY);
+    const int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(readOnly, 0);
+    ASSERT_GE(writeOnly, 0);
+    uint8_t buffer[100] = {};
+    const std::string sys = " - ";
+    struct Case
+    {
+        const char* Name;
+        std::function<void()> Action;
+        std::string Expected; // the whole text, or its start when it ends in " - "
+    };
+    const Case cases[] = {
+        {"read past the end",
+         [&] {
+             SeekFile(readOnly, 150, texts);
+             ReadExact(readOnly, buffer, 100, texts);
+         },
+         texts.FileChanged},
+        {"read refused", [&] { ReadExact(writeOnly, buffer, 10, texts); },
+         texts.FailedToReadFile + sys + std::strerror(EBADF)},
+        {"write refused", [&] { WriteExact(readOnly, buffer, 10, texts); },
+         texts.FailedToWriteFile + sys + std::strerror(EBADF)},
+        {"seek refused", [&] { SeekFile(readOnly, -1, texts); },
+         texts.FailedToSeekFile + sys + std::strerror(EINVAL)},
+        {"truncation refused", [&] { TruncateFile(readOnly, texts); },
+         texts.FailedToTruncateFile + sys},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.Action();
+            ADD_FAILURE() << c.Name << ": no error";
+        } catch (const AssertionFailure& failure) {
+            ADD_FAILURE() << c.Name << ": " << failure.what();
+        } catch (const Error& failure) {
+            const std::string text = failure.what();
+            if (c.Expected.ends_with(sys))
+                EXPECT_TRUE(text.starts_with(c.Expected) && text.size() > c.Expected.size())
+                    << c.Name << ": " << text;
+            else
+                EXPECT_EQ(text, c.Expected) << c.Name;
+        }
+    }
+    if (full >= 0) {
+        EXPECT_EQ(ErrorOf([&] { WriteExact(full, buffer, 100, texts); }),
+                  texts.FailedToWriteFile + sys + std::strerror(ENOSPC));
+        CloseFile(full);
+    }
+    // The texts are the table's, as a language file left them.
+    texts.FileChanged = "Datei verändert";
+    EXPECT_EQ(ErrorOf([&] {
+                  SeekFile(readOnly, 199, texts);
+                  ReadExact(readOnly, buffer, 2, texts);
+              }),
+              "Datei verändert");
+    CloseFile(readOnly);
+    CloseFile(writeOnly);
 }
 
 TEST(Errors, PeriodRule)

@@ -166,7 +166,7 @@ TEST_F(CueAlbumTest, GeneratedSheetStartsTracksInThePausesAndSplitsIntoThem)
                                         "07.mp3", "08.mp3", "09.mp3", "10.mp3"}));
     // The starts as the cue sheet gives them back: its times are truncated to hundredths.
     const CueSheet sheet = ReadCueSheet((m_dir / "My Album.cue").string(), *m_file.Model,
-                                        m_file.Settings, m_file.State);
+                                        m_file.Settings, m_file.State, m_file.Texts);
     const int32_t n = m_file.Model->Info.FrameCount;
     for (size_t i = 0; i < sheet.Tracks.size(); ++i) {
         const int32_t start = sheet.Tracks[i].StartFrame;

@@ -2,9 +2,12 @@
 // is refused.
 #include "CueFixtures.h"
 #include "core/Errors.h"
+#include "cue/CueFiles.h"
 #include "cue/CueSheetGenerator.h"
 #include "cue/CueSplitter.h"
 
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace zefrin {
@@ -26,7 +29,7 @@ class CueSheetReaderTest : public ::testing::Test
     CueSheet Read(const std::string& text)
     {
         test::WriteFileText(m_cue, text);
-        return ReadCueSheet(m_cue.string(), *m_model, m_settings, m_state);
+        return ReadCueSheet(m_cue.string(), *m_model, m_settings, m_state, m_texts);
     }
 
     std::string Refusal(const std::string& text)
@@ -44,6 +47,7 @@ class CueSheetReaderTest : public ::testing::Test
     std::unique_ptr<StreamModel> m_model = std::make_unique<StreamModel>();
     SettingsRecord m_settings = DefaultSettings();
     EditState m_state;
+    MessageTexts m_texts;
 };
 
 std::vector<std::string> Names(const CueSheet& sheet)
@@ -270,6 +274,37 @@ TEST_F(CueSheetReaderTest, RefusalsName)
         EXPECT_EQ(Refusal(test::CueText(lines)), refusal) << test::CueText(lines);
 }
 
+// Every refusal is the loaded language's: with each text replaced by its own name, the
+// refusals name their entries.
+TEST_F(CueSheetReaderTest, RefusalsAreTheTextsOfTheTable)
+{
+    for (const MessageTextEntry& entry : MessageTextEntries(m_texts)) {
+        if (entry.Text != nullptr)
+            *entry.Text = entry.Name + (entry.Text->find("%s") != std::string::npos ? " %s" : "");
+    }
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"TRACK 02 AUDIO"}, "InvalidCueFile"},
+        {{"INDEX 01 00:00:10", "INDEX 01 00:00:00"}, "InvalidCueBadIndexOrder"},
+        {{"INDEX 01 00:00:00", "INDEX 01 04:10:53"}, "InvalidCueIndexOutOfRange"},
+        {{"FILE \"a.mp3\" MP3", "TRACK 01 AUDIO", "INDEX 01 00:00:00", "PERFORMER \"A\"",
+          "TRACK 02 AUDIO", "PERFORMER \"B\""},
+         "CuePerformerAfterIndex"},
+        {{"INDEX 01 0x:00:00"}, "NotValidInteger 0x"},
+    };
+    for (const auto& [lines, refusal] : cases)
+        EXPECT_EQ(Refusal(test::CueText(lines)), refusal) << test::CueText(lines);
+    EXPECT_EQ(Refusal(std::string(CueSheetSizeLimit + 1, ' ')),
+              "FileTooLargeToRead " + m_cue.string());
+    const std::string missing = (m_dir / "none.cue").string();
+    try {
+        ReadCueSheet(missing, *m_model, m_settings, m_state, m_texts);
+        ADD_FAILURE() << "accepted";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "MessageStrings9 \"" + missing + "\" - " + std::strerror(ENOENT));
+    }
+}
+
 TEST_F(CueSheetReaderTest, PerformersBeforeTheFileLineAreTheAlbums)
 {
     const CueSheet sheet = Read(test::CueText(
@@ -281,7 +316,7 @@ TEST_F(CueSheetReaderTest, PerformersBeforeTheFileLineAreTheAlbums)
 TEST_F(CueSheetReaderTest, MissingSheetIsAnError)
 {
     try {
-        ReadCueSheet((m_dir / "none.cue").string(), *m_model, m_settings, m_state);
+        ReadCueSheet((m_dir / "none.cue").string(), *m_model, m_settings, m_state, m_texts);
         FAIL() << "accepted";
     } catch (const SystemError& e) {
         EXPECT_EQ(std::string(e.what()), "Failed to open the file \"" +

@@ -22,6 +22,7 @@ using namespace zefrin::test::writer;
 namespace {
 
 constexpr const char* DiskFullLine = "\nIs your disk full?";
+constexpr const char* FileChangedText = "The file has changed since it was opened";
 constexpr const char* SaveAsOntoSourceText =
     "'Save As' cannot overwrite to the source file - use 'Save' instead";
 
@@ -227,7 +228,8 @@ TEST(WriterSafety, ReadOnlyFileIsNotReplaced)
         return ErrorText([&] { song.Session.Save(); });
     });
     ASSERT_NE(text, "still root");
-    EXPECT_TRUE(text.starts_with(song.Session.Texts.MessageStrings[8])) << text;
+    EXPECT_TRUE(text.starts_with(song.Session.Texts.MessageStrings[MessageStringAccessDenied]))
+        << text;
     song.ExpectOriginalKept("read-only file");
 }
 
@@ -334,7 +336,7 @@ TEST(WriterSafety, SaveAsOntoTheSourceIsRefusedHoweverSpelt)
         (dir / "hard.mp3").string(),
     };
     for (const std::string& dest : spellings) {
-        EXPECT_EQ(ErrorText([&] { CheckSaveAsTarget(source.string(), dest); }),
+        EXPECT_EQ(ErrorText([&] { CheckSaveAsTarget(source.string(), dest, MessageTexts()); }),
                   SaveAsOntoSourceText)
             << dest;
         EXPECT_EQ(ErrorText([&] { session.SaveAs(dest); }), SaveAsOntoSourceText) << dest;
@@ -356,7 +358,9 @@ TEST(WriterSafety, SaveAsToANameDifferingOnlyInCaseWritesThatFile)
     session.Controls.Amplification = 1;
     for (const char* name : {"Song.mp3", "SONG.MP3"}) {
         const fs::path dest = dir / name;
-        EXPECT_EQ(ErrorText([&] { CheckSaveAsTarget(source.string(), dest.string()); }), "")
+        EXPECT_EQ(
+            ErrorText([&] { CheckSaveAsTarget(source.string(), dest.string(), MessageTexts()); }),
+            "")
             << name;
         EXPECT_EQ(ErrorText([&] { session.SaveAs(dest); }), "") << name;
         EXPECT_EQ(int64_t(fs::file_size(dest)), session.State.PredictedSize) << name;

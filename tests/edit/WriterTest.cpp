@@ -21,6 +21,7 @@ using namespace zefrin::test::writer;
 namespace {
 
 constexpr const char* DiskFullLine = "\nIs your disk full?";
+constexpr const char* FileChangedText = "The file has changed since it was opened";
 constexpr timespec OldTime{981173106, 123456789}; // 2001-02-03, with nanoseconds
 
 using Tuning = void (*)(SettingsRecord&);
