@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -40,7 +41,7 @@ std::string LastPart(const std::string& name)
 // Six characters that differ from call to call and from process to process.
 std::string RandomPart()
 {
-    static uint64_t counter = 0;
+    static std::atomic<uint64_t> counter{0};
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     uint64_t value = uint64_t(now.tv_nsec) ^ (uint64_t(now.tv_sec) << 20) ^

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,7 +32,6 @@ GuardSlot guards[GuardSlots];
 struct sigaction previousBusAction
 {
 };
-std::atomic<bool> handlerInstalled{false};
 uintptr_t pageSize = 4096;
 
 void OnBusError(int signal, siginfo_t* info, void* context)
@@ -64,7 +64,8 @@ void OnBusError(int signal, siginfo_t* info, void* context)
 
 int GuardView(const void* view, size_t size)
 {
-    if (!handlerInstalled.exchange(true)) {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
         pageSize = uintptr_t(sysconf(_SC_PAGESIZE));
         struct sigaction action
         {
@@ -73,14 +74,17 @@ int GuardView(const void* view, size_t size)
         action.sa_flags = SA_SIGINFO | SA_NODEFER;
         sigemptyset(&action.sa_mask);
         sigaction(SIGBUS, &action, &previousBusAction);
-    }
+    });
+    // Files are mapped from several threads at once in a batch: a slot is claimed by its
+    // Start, before the range is published through End.
+    const auto start = reinterpret_cast<uintptr_t>(view);
     for (int i = 0; i < GuardSlots; ++i) {
         GuardSlot& slot = guards[i];
-        if (slot.End.load() != 0)
+        uintptr_t free = 0;
+        if (!slot.Start.compare_exchange_strong(free, start))
             continue;
         slot.Hit.store(false);
-        slot.Start.store(reinterpret_cast<uintptr_t>(view));
-        slot.End.store(reinterpret_cast<uintptr_t>(view) + size);
+        slot.End.store(start + size);
         return i;
     }
     return -1; // more views than slots: this one is read unguarded
@@ -91,7 +95,7 @@ void ReleaseGuard(int slot)
     if (slot < 0)
         return;
     guards[slot].End.store(0);
-    guards[slot].Start.store(0);
+    guards[slot].Start.store(0); // free again
 }
 
 } // namespace
