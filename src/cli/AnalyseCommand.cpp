@@ -1,5 +1,6 @@
 #include "AnalyseCommand.h"
 
+#include "Batch.h"
 #include "EditOptions.h"
 #include "EditReports.h"
 #include "OpenedFile.h"
@@ -24,6 +25,7 @@ const CommandDefinition& AnalyseCommandDefinition()
             TrimOptionDefinitions(),
         };
         made.Options.push_back({"--json", nullptr, "write one JSON object instead of text"});
+        AddBatchOptions(made);
         return made;
     }();
     return definition;

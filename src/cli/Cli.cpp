@@ -1,6 +1,7 @@
 #include "Cli.h"
 
 #include "AnalyseCommand.h"
+#include "Batch.h"
 #include "CliEventPump.h"
 #include "CliOptions.h"
 #include "CueCommand.h"
@@ -76,8 +77,16 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err)
     const bool progress = &err == &std::cerr && StandardErrorIsTerminal();
     try {
         for (const Command& command : Commands()) {
-            if (options.Command == command.Definition.Name)
-                return command.Run(options, out, err, progress);
+            if (options.Command != command.Definition.Name)
+                continue;
+            const bool batchable =
+                std::any_of(command.Definition.Options.begin(), command.Definition.Options.end(),
+                            [](const OptionDefinition& option) {
+                                return std::string(option.Name) == "--jobs";
+                            });
+            if (batchable && IsBatch(options))
+                return RunBatch(command.Run, options, out, err, progress);
+            return command.Run(options, out, err, progress);
         }
         err << programName << ": no runner for " << options.Command << '\n';
         return ExitFailed;

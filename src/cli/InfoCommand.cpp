@@ -1,5 +1,6 @@
 #include "InfoCommand.h"
 
+#include "Batch.h"
 #include "JsonFormatter.h"
 #include "OpenedFile.h"
 #include "TextFormatter.h"
@@ -22,20 +23,24 @@ constexpr uint32_t MaximumCapacity =
 
 const CommandDefinition& InfoCommandDefinition()
 {
-    static const CommandDefinition definition{
-        "info",
-        "Shows what the information fields and the Advanced info window show for FILE.",
-        "FILE",
-        1,
-        1,
-        {
-            {"--json", nullptr, "write one JSON object instead of text"},
-            {"--frames", nullptr, "list every frame as well"},
-            {"--max-frames", "N",
-             "frame table of N records, so at most N - 3 frames (the window's table has "
-             "16384); by default the table fits the file"},
-        },
-    };
+    static const CommandDefinition definition = [] {
+        CommandDefinition made{
+            "info",
+            "Shows what the information fields and the Advanced info window show for FILE.",
+            "FILE",
+            1,
+            1,
+            {
+                {"--json", nullptr, "write one JSON object instead of text"},
+                {"--frames", nullptr, "list every frame as well"},
+                {"--max-frames", "N",
+                 "frame table of N records, so at most N - 3 frames (the window's table has "
+                 "16384); by default the table fits the file"},
+            },
+        };
+        AddBatchOptions(made);
+        return made;
+    }();
     return definition;
 }
 

@@ -1,5 +1,6 @@
 #include "SaveCommand.h"
 
+#include "Batch.h"
 #include "EditOptions.h"
 #include "EditReports.h"
 #include "OpenedFile.h"
@@ -173,6 +174,7 @@ const CommandDefinition& SaveCommandDefinition()
         };
         for (const OptionDefinition& option : volume)
             made.Options.push_back(option);
+        AddBatchOptions(made);
         return made;
     }();
     return definition;

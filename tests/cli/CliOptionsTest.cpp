@@ -55,7 +55,7 @@ TEST(CliOptions, RefusesMalformedCommandLines)
         {"inf", "a.mp3"},
         {"--json", "info", "a.mp3"},
         {"info"},
-        {"info", "a.mp3", "b.mp3"},
+        {"cue", "a.mp3", "b.mp3"},
         {"info", "--jsn", "a.mp3"},
         {"info", "--json=1", "a.mp3"},
         {"info", "a.mp3", "--max-frames"},
@@ -158,7 +158,6 @@ TEST(CliOptions, UsageTextListsEveryOptionWithinEightyColumns)
         start = end + 1;
     }
 }
-
 
 } // namespace
 } // namespace zefrin

@@ -284,7 +284,7 @@ TEST_F(HostileFiles, PipesDevicesAndFoldersAreRefusedAtOnce)
         {"info " + Q(m_dir / "pipe.mp3"),
          "Failed to open the file \"" + (m_dir / "pipe.mp3").string() + notRegular},
         {"info /dev/zero", "Failed to open the file \"/dev/zero" + notRegular},
-        {"save -o " + Q(m_dir / "out.mp3") + " " + Q(m_dir / "folder.mp3"),
+        {"cue " + Q(m_dir / "folder.mp3"),
          "Failed to open the file \"" + (m_dir / "folder.mp3").string() + "\" - Is a directory"},
     };
     for (const Case& c : audio) {

@@ -153,7 +153,7 @@ TEST_F(InfoCommand, ExitCodesAndMessagesOfTheBinary)
          "Failed to find a valid MPEG header - this is not an MP3 file!\n", true, ""},
         {"info " + ShellQuote(empty.string()), 1, "Failed to create file mapping", false, ""},
         {"", 2, "zefrin-cli: no command given\n\nUsage: zefrin-cli ", false, ""},
-        {"info", 2, "zefrin-cli: info needs FILE\n\nUsage: ", false, ""},
+        {"info", 2, "zefrin-cli: info needs FILE|FOLDER...\n\nUsage: ", false, ""},
         {"info --set NoSuchSetting=1 " + ShellQuote(s_lameCbr.string()), 2,
          "zefrin-cli: Unknown setting \"NoSuchSetting\"\n\nUsage: ", false, ""},
         {"info --max-frames 0 " + ShellQuote(s_lameCbr.string()), 2,

@@ -1,0 +1,231 @@
+#include "Batch.h"
+
+#include "JsonWriter.h"
+#include "core/Errors.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <condition_variable>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+namespace zefrin {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint64_t MaximumJobs = 256;
+
+bool IsAudioName(const fs::path& path)
+{
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return extension == ".mp3" || extension == ".mp2" || extension == ".mp1" ||
+           extension == ".mpg" || extension == ".mpeg" || extension == ".wav";
+}
+
+void AddFolder(const fs::path& folder, bool recursive, std::vector<std::string>& files)
+{
+    std::vector<fs::path> found;
+    std::error_code error;
+    if (recursive) {
+        for (auto it = fs::recursive_directory_iterator(
+                 folder, fs::directory_options::skip_permission_denied, error);
+             !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+            if (it->is_regular_file(error) && IsAudioName(it->path()))
+                found.push_back(it->path());
+        }
+    } else {
+        for (auto it = fs::directory_iterator(folder, error);
+             !error && it != fs::directory_iterator(); it.increment(error)) {
+            if (it->is_regular_file(error) && IsAudioName(it->path()))
+                found.push_back(it->path());
+        }
+    }
+    std::sort(found.begin(), found.end());
+    for (const fs::path& path : found)
+        files.push_back(path.string());
+}
+
+// One line of JSON: the writer's indentation and line breaks removed. A JSON text holds no
+// raw line break inside a string, so every break is layout.
+std::string OneLine(const std::string& json)
+{
+    std::string line;
+    line.reserve(json.size());
+    for (size_t i = 0; i < json.size(); ++i) {
+        if (json[i] == '\n') {
+            while (i + 1 < json.size() && json[i + 1] == ' ')
+                ++i;
+            continue;
+        }
+        line += json[i];
+    }
+    return line;
+}
+
+struct FileResult
+{
+    std::string Out;
+    std::string Err;
+    std::string Failure; // the program's text when the file failed
+    bool Done = false;
+};
+
+// The single-file command for one file, failures caught as the program's own texts.
+void RunOne(const SingleFileCommand& command, const CliOptions& options, const std::string& file,
+            FileResult& result)
+{
+    CliOptions one = options;
+    one.Operands = {file};
+    std::ostringstream out, err;
+    try {
+        command(one, out, err, false);
+    } catch (const UsageError& e) {
+        result.Failure = e.what();
+    } catch (const Error& e) {
+        result.Failure = WithClosingPeriod(e.what());
+    } catch (const std::bad_alloc&) {
+        result.Failure = "Out of memory.";
+    } catch (const std::exception& e) {
+        result.Failure = WithClosingPeriod(e.what());
+    }
+    result.Out = out.str();
+    result.Err = err.str();
+}
+
+} // namespace
+
+void AddBatchOptions(CommandDefinition& definition)
+{
+    definition.Operands = "FILE|FOLDER...";
+    definition.MaxOperands = std::numeric_limits<size_t>::max();
+    definition.Options.push_back(
+        {"-r", nullptr, "with folders among the operands: their subfolders as well"});
+    definition.Options.push_back(
+        {"--jobs", "N",
+         "files worked on at the same time (default: the number of processors); with several "
+         "files, each result comes in the order of the operands"});
+}
+
+bool IsBatch(const CliOptions& options)
+{
+    if (options.Operands.size() > 1 || options.Has("-r"))
+        return true;
+    std::error_code error;
+    return !options.Operands.empty() && fs::is_directory(options.Operands.front(), error);
+}
+
+std::vector<std::string> BatchFiles(const std::vector<std::string>& operands, bool recursive)
+{
+    std::vector<std::string> files;
+    for (const std::string& operand : operands) {
+        std::error_code error;
+        if (fs::is_directory(operand, error))
+            AddFolder(operand, recursive, files);
+        else
+            files.push_back(operand);
+    }
+    return files;
+}
+
+int RunBatch(const SingleFileCommand& command, const CliOptions& options, std::ostream& out,
+             std::ostream& err, bool progress)
+{
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    const auto jobs =
+        unsigned(NumberOption(options, "--jobs", 1, MaximumJobs).value_or(processors));
+    const bool json = options.Has("--json");
+    const std::vector<std::string> files = BatchFiles(options.Operands, options.Has("-r"));
+    // Several results need a folder to go to, or their own files.
+    if (options.Command == "save" && !options.Has("--in-place")) {
+        std::error_code error;
+        const std::optional<std::string> to = options.Value("-o");
+        if (to && !fs::is_directory(*to, error))
+            throw UsageError("save of several files needs -o FOLDER or --in-place");
+    }
+
+    std::vector<FileResult> results(files.size());
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i = next++; i < files.size(); i = next++) {
+            FileResult result;
+            RunOne(command, options, files[i], result);
+            const std::lock_guard<std::mutex> lock(mutex);
+            results[i] = std::move(result);
+            results[i].Done = true;
+            finished.notify_one();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < std::min<size_t>(jobs, files.size()); ++t)
+        threads.emplace_back(work);
+
+    // Results in the order of the operands, each as soon as it and those before it are there.
+    size_t failed = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        FileResult result;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            finished.wait(lock, [&] { return results[i].Done; });
+            result = std::move(results[i]);
+        }
+        if (progress)
+            err << "\r\033[K";
+        const std::string& file = files[i];
+        if (!result.Err.empty()) {
+            std::istringstream lines(result.Err);
+            for (std::string line; std::getline(lines, line);)
+                err << file << ": " << line << '\n';
+        }
+        if (!result.Failure.empty()) {
+            ++failed;
+            err << file << ": " << result.Failure << '\n';
+            if (json) {
+                std::ostringstream object;
+                JsonWriter writer(object);
+                writer.BeginObject();
+                writer.Member("File", file);
+                writer.Member("Error", result.Failure);
+                writer.EndObject();
+                out << OneLine(object.str()) << '\n';
+            }
+        } else if (json) {
+            // The file leads every object, so that a line can be read on its own.
+            std::string line = OneLine(result.Out);
+            if (line.starts_with("{") && line != "{}")
+                line.insert(1, "\"File\": " + JsonWriter::Quote(file) + ", ");
+            out << line << '\n';
+        } else {
+            out << "==> " << file << " <==\n" << result.Out;
+            if (i + 1 < files.size())
+                out << '\n';
+        }
+        if (progress)
+            err << (i + 1) << " of " << files.size() << " files" << std::flush;
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    if (progress)
+        err << "\r\033[K";
+
+    err << files.size() << (files.size() == 1 ? " file, " : " files, ") << files.size() - failed
+        << " done, " << failed << " failed\n";
+    out.flush();
+    if (!out)
+        throw Error("Failed to write the output");
+    return failed > 0 ? 1 : 0;
+}
+
+} // namespace zefrin

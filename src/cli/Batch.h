@@ -1,0 +1,36 @@
+// Many files in one call: info, analyse and save take any number of files and folders (-r
+// descends into subfolders) and run them in parallel (--jobs N), each file with its own
+// session, in one process. Results come in the order of the operands; a file that fails prints
+// its text and the batch goes on; a summary line ends the batch on the error stream.
+#pragma once
+
+#include "CliOptions.h"
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace zefrin {
+
+using SingleFileCommand =
+    std::function<int(const CliOptions&, std::ostream&, std::ostream&, bool progress)>;
+
+// Gives a command of one file the batch's operands and options ("-r", "--jobs N").
+void AddBatchOptions(CommandDefinition& definition);
+
+// Whether the command line asks for a batch: more than one operand, a folder, or -r.
+bool IsBatch(const CliOptions& options);
+
+// The files of the operands, in their order: a file as it is given (a name that is no folder
+// is kept, so that its own failure is reported), a folder's MPEG audio and WAV files sorted by
+// name, with -r those of its subfolders as well.
+std::vector<std::string> BatchFiles(const std::vector<std::string>& operands, bool recursive);
+
+// Runs `command` once per file of the operands. Text results are headed by the file's name;
+// with --json every result is one JSON object on a line of its own, and a failure is one too
+// ({"File": ..., "Error": ...}). Returns 0 when every file succeeded, 1 otherwise.
+int RunBatch(const SingleFileCommand& command, const CliOptions& options, std::ostream& out,
+             std::ostream& err, bool progress);
+
+} // namespace zefrin

@@ -1,0 +1,151 @@
+// zefrin-cli over many files in one call: folders and -r, results in the order of the
+// operands whatever the number of jobs, a failing file reported and passed over, one JSON
+// object per line, a summary, and save of several files into a folder.
+#include "cli/Cli.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace zefrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result
+{
+    int ExitCode = -1;
+    std::string Out;
+    std::string Err;
+};
+
+Result RunInProcess(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "zefrin-cli");
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    std::ostringstream out, err;
+    Result run;
+    run.ExitCode = RunCli(int(argv.size()), argv.data(), out, err);
+    run.Out = out.str();
+    run.Err = err.str();
+    return run;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class Batch : public ::testing::Test
+{
+  protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new test::TempDir;
+        test::WritePcmWav(*s_dir / "tone.wav", test::PcmShape{});
+        s_tone = new test::Bytes(test::ReadFileBytes(
+            test::EncodeWithLame(*s_dir / "tone.wav", *s_dir / "tone.mp3", "-b 128")));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_tone;
+        delete s_dir;
+    }
+
+    // music/: c.mp3, a.mp3, notes.txt, bad.mp3 (no MPEG audio), deeper/b.mp3
+    fs::path Music() const
+    {
+        const fs::path music = m_dir / "music";
+        fs::create_directories(music / "deeper");
+        test::WriteFileBytes(music / "c.mp3", *s_tone);
+        test::WriteFileBytes(music / "a.mp3", *s_tone);
+        test::WriteFileText(music / "notes.txt", "not audio");
+        test::WriteFileText(music / "bad.mp3", std::string(5000, 'x'));
+        test::WriteFileBytes(music / "deeper" / "b.mp3", *s_tone);
+        return music;
+    }
+
+    static test::TempDir* s_dir;
+    static test::Bytes* s_tone;
+    test::TempDir m_dir;
+};
+
+test::TempDir* Batch::s_dir = nullptr;
+test::Bytes* Batch::s_tone = nullptr;
+
+TEST_F(Batch, FoldersGiveTheirAudioFilesInOrderAndAFailureDoesNotStopTheRest)
+{
+    const fs::path music = Music();
+    const std::string single = (music / "c.mp3").string();
+    const Result flat = RunInProcess({"info", "--json", music.string(), single});
+    EXPECT_EQ(flat.ExitCode, 1) << flat.Err;
+    const std::vector<std::string> lines = Lines(flat.Out);
+    ASSERT_EQ(lines.size(), 4u) << flat.Out;
+    const std::string names[] = {"a.mp3", "bad.mp3", "c.mp3", "c.mp3"};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_TRUE(lines[i].starts_with("{\"File\": \"")) << lines[i];
+        EXPECT_NE(lines[i].find(names[i] + "\""), std::string::npos) << lines[i];
+    }
+    EXPECT_NE(lines[1].find("\"Error\": \""), std::string::npos) << lines[1];
+    EXPECT_NE(lines[0].find("\"FrameCount\""), std::string::npos) << lines[0];
+    // The failure named on the error stream, and the summary last.
+    EXPECT_NE(flat.Err.find((music / "bad.mp3").string() + ": "), std::string::npos) << flat.Err;
+    EXPECT_TRUE(flat.Err.ends_with("4 files, 3 done, 1 failed\n")) << flat.Err;
+
+    const Result deep = RunInProcess({"info", "-r", music.string()});
+    EXPECT_EQ(deep.ExitCode, 1);
+    const std::vector<std::string> headed = {
+        "==> " + (music / "a.mp3").string() + " <==", "==> " + (music / "c.mp3").string() + " <==",
+        "==> " + (music / "deeper" / "b.mp3").string() + " <=="};
+    // A file that failed has its text on the error stream only.
+    std::vector<std::string> heads;
+    for (const std::string& line : Lines(deep.Out))
+        if (line.starts_with("==> "))
+            heads.push_back(line);
+    EXPECT_EQ(heads, headed);
+    EXPECT_TRUE(deep.Err.ends_with("4 files, 3 done, 1 failed\n")) << deep.Err;
+}
+
+TEST_F(Batch, TheNumberOfJobsChangesNothingButTheTime)
+{
+    const fs::path music = Music();
+    fs::remove(music / "bad.mp3");
+    for (int i = 0; i < 12; ++i)
+        test::WriteFileBytes(music / ("extra" + std::to_string(i) + ".mp3"), *s_tone);
+    const Result one = RunInProcess({"analyse", "--json", "--jobs", "1", "-r", music.string()});
+    const Result many = RunInProcess({"analyse", "--json", "--jobs", "4", "-r", music.string()});
+    EXPECT_EQ(one.ExitCode, 0) << one.Err;
+    EXPECT_EQ(Lines(one.Out).size(), 15u);
+    EXPECT_EQ(one.Out, many.Out);
+    EXPECT_EQ(one.Err, many.Err);
+    EXPECT_EQ(RunInProcess({"info", "--jobs", "0", music.string()}).ExitCode, 2);
+}
+
+TEST_F(Batch, SaveOfSeveralFilesGoesIntoAFolder)
+{
+    const fs::path music = Music();
+    fs::remove(music / "bad.mp3");
+    const fs::path out = m_dir / "out";
+    fs::create_directory(out);
+    const Result saved = RunInProcess({"save", "--gain", "2", "--set", "CheckBoxSaveAs_WithTime=0",
+                                       "-o", out.string(), music.string()});
+    EXPECT_EQ(saved.ExitCode, 0) << saved.Err;
+    EXPECT_EQ(test::Listing(out), (std::vector<std::string>{"a.mp3", "c.mp3"}));
+    EXPECT_NE(test::ReadFileBytes(out / "a.mp3"), *s_tone);
+    EXPECT_EQ(test::ReadFileBytes(music / "a.mp3"), *s_tone);
+
+    const Result toFile = RunInProcess({"save", "-o", (out / "one.mp3").string(), music.string()});
+    EXPECT_EQ(toFile.ExitCode, 2);
+    EXPECT_NE(toFile.Err.find("save of several files needs -o FOLDER or --in-place"),
+              std::string::npos)
+        << toFile.Err;
+}
+
+} // namespace
+} // namespace zefrin
