@@ -153,8 +153,15 @@ std::optional<uint64_t> NumberOption(const CliOptions& options, const std::strin
     return number;
 }
 
-SettingsRecord ResolveSettings(const SettingsSources& sources)
+SettingsRecord ResolveSettings(const SettingsSources& sources, std::vector<std::string>* warnings)
 {
+    auto report = [warnings](const std::string& where,
+                             const std::vector<SettingAdjustment>& adjustments) {
+        for (const SettingAdjustment& adjustment : adjustments) {
+            if (warnings)
+                warnings->push_back(where + ": " + AdjustmentText(adjustment));
+        }
+    };
     SettingsRecord record;
     LoadDefaultSettings(record);
     // Assignments are checked on a scratch record first: a mistyped name is a usage error
@@ -169,11 +176,11 @@ SettingsRecord ResolveSettings(const SettingsSources& sources)
     }
     if (sources.UserSettings) {
         const UserSettingsStore store;
-        ReadSettings(record, store);
+        report(store.Location(), ReadSettings(record, store));
         ApplyStartupSettingRules(record);
     }
     if (sources.File)
-        ImportSettings(record, *sources.File);
+        report(*sources.File, ImportSettings(record, *sources.File));
     for (const auto& [name, value] : sources.Assignments)
         SetSettingByName(record, name, value, nullptr);
     return record;
