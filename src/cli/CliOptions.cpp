@@ -14,8 +14,8 @@ namespace {
 const OptionDefinition CommonOptionTable[] = {
     {"--settings", "FILE", "import the settings from an ini file like Zefrin.ini"},
     {"--set", "NAME=VALUE",
-     "set one setting by its control name (integers, or text for the text settings); "
-     "may be repeated"},
+     "set one setting by its control name (integers within the setting's range, or text "
+     "for the text settings); may be repeated"},
     {"--user-settings", nullptr, "start from the per-user settings instead of the defaults"},
     {"--help", nullptr, "show this text"},
 };

@@ -127,7 +127,8 @@ std::vector<SettingAdjustment> ReadSettings(SettingsRecord& record, const Settin
 void WriteSettings(const SettingsRecord& record, SettingsStore& store);
 
 // What start-up does after reading the per-user store: the genre keeps its low 8 bits
-// (a stored 300 becomes 44).
+// (a stored 300 becomes 44). ReadSettings already does so through ClampToRanges; this is the
+// start-up's own step for a record that came from elsewhere.
 void ApplyStartupSettingRules(SettingsRecord& record);
 
 // The integer value of an integer row (8-bit fields widened); 0 for a text row.
