@@ -170,9 +170,10 @@ void AnalyseVolume(StreamModel& model, const EngineContext& context, FrameDecode
 NormalisationResult ComputeNormalisation(const AmplitudeHistogram& histogram, uint64_t sampleTotal,
                                          const SettingsRecord& settings)
 {
-    // Indices out of the lists' ranges (a hand-edited settings file) are held to them.
-    const int k = std::clamp(settings.ComboBoxNormalizeClippingThreshold, 0, 10);
-    const int t = std::clamp(settings.ComboBoxNormlizeAt, 0, 4);
+    // Both are list indices that the settings layer keeps within their lists; neither indexes
+    // a table here, so a record built by hand with others gives odd figures, not a fault.
+    const int k = settings.ComboBoxNormalizeClippingThreshold;
+    const int t = settings.ComboBoxNormlizeAt;
 
     NormalisationResult normalisation;
     normalisation.PeakAmplitude = PeakAmplitude(histogram, sampleTotal, k);

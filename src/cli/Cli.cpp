@@ -8,6 +8,7 @@
 #include "InfoCommand.h"
 #include "SaveCommand.h"
 #include "SplitCommand.h"
+#include "TextFormatter.h"
 #include "core/Errors.h"
 
 #include <algorithm>
@@ -76,6 +77,15 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err)
     // Progress only on a real terminal: the streams of a test, a file or a pipe stay clean.
     const bool progress = &err == &std::cerr && StandardErrorIsTerminal();
     try {
+        // The settings are checked once before any command runs: an assignment out of range
+        // is a usage error before any file is touched, and a stored value that had to be
+        // brought into range is reported once, ahead of the command's own output. The command
+        // resolves them again for itself; the sources are small.
+        std::vector<std::string> settingsWarnings;
+        ResolveSettings(options.Settings, &settingsWarnings);
+        for (const std::string& warning : settingsWarnings)
+            WriteWarning(err, warning);
+
         for (const Command& command : Commands()) {
             if (options.Command != command.Definition.Name)
                 continue;

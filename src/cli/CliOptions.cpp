@@ -14,8 +14,8 @@ namespace {
 const OptionDefinition CommonOptionTable[] = {
     {"--settings", "FILE", "import the settings from an ini file like Zefrin.ini"},
     {"--set", "NAME=VALUE",
-     "set one setting by its control name (integers, or text for the text settings); "
-     "may be repeated"},
+     "set one setting by its control name (integers within the setting's range, or text "
+     "for the text settings); may be repeated"},
     {"--user-settings", nullptr, "start from the per-user settings instead of the defaults"},
     {"--help", nullptr, "show this text"},
 };
@@ -153,8 +153,15 @@ std::optional<uint64_t> NumberOption(const CliOptions& options, const std::strin
     return number;
 }
 
-SettingsRecord ResolveSettings(const SettingsSources& sources)
+SettingsRecord ResolveSettings(const SettingsSources& sources, std::vector<std::string>* warnings)
 {
+    auto report = [warnings](const std::string& where,
+                             const std::vector<SettingAdjustment>& adjustments) {
+        for (const SettingAdjustment& adjustment : adjustments) {
+            if (warnings)
+                warnings->push_back(where + ": " + AdjustmentText(adjustment));
+        }
+    };
     SettingsRecord record;
     LoadDefaultSettings(record);
     // Assignments are checked on a scratch record first: a mistyped name is a usage error
@@ -169,11 +176,11 @@ SettingsRecord ResolveSettings(const SettingsSources& sources)
     }
     if (sources.UserSettings) {
         const UserSettingsStore store;
-        ReadSettings(record, store);
+        report(store.Location(), ReadSettings(record, store));
         ApplyStartupSettingRules(record);
     }
     if (sources.File)
-        ImportSettings(record, *sources.File);
+        report(*sources.File, ImportSettings(record, *sources.File));
     for (const auto& [name, value] : sources.Assignments)
         SetSettingByName(record, name, value, nullptr);
     return record;

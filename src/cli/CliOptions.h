@@ -78,7 +78,11 @@ std::optional<uint64_t> NumberOption(const CliOptions& options, const std::strin
 
 // The settings as the sources make them. Raises UsageError for an assignment the settings
 // table refuses (unknown name, value out of range) and Error when a source cannot be read.
-SettingsRecord ResolveSettings(const SettingsSources& sources);
+// A value in the per-user store or the imported file that lies out of its range is brought
+// into it, as the window does when it reads them; `warnings` (when given) receives a line for
+// each such value, naming where it was found.
+SettingsRecord ResolveSettings(const SettingsSources& sources,
+                               std::vector<std::string>* warnings = nullptr);
 
 // The usage text of the program: every command with its options.
 std::string UsageText(const std::string& programName, std::span<const CommandDefinition> commands);

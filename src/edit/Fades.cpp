@@ -1,5 +1,6 @@
 #include "Fades.h"
 
+#include "core/Errors.h"
 #include "settings/AppTables.h"
 
 #include <algorithm>
@@ -40,7 +41,10 @@ int32_t FadeRamp(int32_t distance, int32_t length, int32_t frames, int32_t depth
 int32_t FadeSteps(const FrameHeader& reference, int32_t i, int32_t count, int32_t span,
                   int32_t fadeInPosition, int32_t fadeOutPosition, int32_t fadeDepth)
 {
-    const int32_t depth = std::clamp(fadeDepth, 0, 3);
+    // The settings layer keeps the depth within its list; below it the ramp would divide by
+    // zero, so a record built by hand that escapes the layer stops here instead.
+    ZEFRIN_ASSERT("UnitMain", fadeDepth >= 0);
+    const int32_t depth = fadeDepth;
     const int32_t inFrames = FadeFrames(reference, fadeInPosition);
     const int32_t outFrames = FadeFrames(reference, fadeOutPosition);
     const int32_t inLength = std::min(span / 2, inFrames);

@@ -11,7 +11,8 @@ namespace zefrin {
 
 // The (zero or negative) step count of the fade curve for output frame i of count frames.
 // Each fade takes at most span / 2 frames; fadeDepth is ComboBoxFadeDepth (0..3, 15 dB
-// each); the fade positions index FadeDurationTable. Frame counts use the reference header.
+// each; a negative depth raises an AssertionFailure); the fade positions index
+// FadeDurationTable. Frame counts use the reference header.
 int32_t FadeSteps(const FrameHeader& reference, int32_t i, int32_t count, int32_t span,
                   int32_t fadeInPosition, int32_t fadeOutPosition, int32_t fadeDepth);
 

@@ -100,7 +100,7 @@ void PutYear(Record& record, int32_t year)
         std::memset(record.data() + YearAt, ' ', 4);
         return;
     }
-    year = std::min(year, 9999);
+    // The settings keep the year within four digits; a larger one would keep its last four.
     for (int digit = 3; digit >= 0; --digit, year /= 10)
         record[YearAt + size_t(digit)] = uint8_t('0' + year % 10);
 }
@@ -175,7 +175,7 @@ uint8_t PrepareId3v1(std::array<uint8_t, 128>& record, int32_t& outId3v1Size,
         if (Wanted(settings.CheckBoxID3UpdateAlbumYear, FieldEmpty(record, YearAt)))
             PutYear(record, settings.SpinEditID3Year);
         if (Wanted(settings.CheckBoxID3UpdateGenre, record[GenreAt] == NoGenre))
-            record[GenreAt] = uint8_t(std::clamp(settings.ComboBoxID3Genre, 0, 255));
+            record[GenreAt] = uint8_t(settings.ComboBoxID3Genre); // 0 .. 202 or 255
         UpdateText(record, CommentAt, settings.CheckBoxID3UpdateCommentName,
                    settings.EditID3Comment);
     }

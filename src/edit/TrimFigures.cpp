@@ -18,7 +18,7 @@ namespace {
 constexpr int32_t WavHeaderBytes = 58;
 constexpr int32_t Id3v1RecordBytes = 128;
 
-// A list index read from an imported settings file may lie outside the list (-1 = none);
+// The settings layer keeps the list index within the list; a record built by hand may not, and
 // such an index adds no silence rather than reading past the table.
 int32_t SilenceFrames(const FrameHeader& silent, int32_t entry)
 {

@@ -71,13 +71,13 @@ void ExportSettings(const SettingsRecord& record, const fs::path& path)
     WriteSettings(record, store);
 }
 
-void ImportSettings(SettingsRecord& record, const fs::path& path)
+std::vector<SettingAdjustment> ImportSettings(SettingsRecord& record, const fs::path& path)
 {
     std::error_code error;
     if (!fs::exists(path, error))
         throw Error(path.string() + " not found");
     IniSettingsStore store(path);
-    ReadSettings(record, store);
+    return ReadSettings(record, store);
 }
 
 } // namespace zefrin

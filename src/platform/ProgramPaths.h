@@ -3,9 +3,11 @@
 #pragma once
 
 #include "settings/SettingsRecord.h"
+#include "settings/SettingsTable.h"
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace zefrin {
 
@@ -28,8 +30,10 @@ std::string SettingsExportPath();
 void ExportSettings(const SettingsRecord& record, const std::filesystem::path& path);
 
 // Reads the settings from the ini file at `path`; keys missing from the file leave the
-// record's values, texts longer than 30 characters are cut. Raises an Error (path followed by
-// " not found") when there is no such file, rather than importing nothing in silence.
-void ImportSettings(SettingsRecord& record, const std::filesystem::path& path);
+// record's values, values out of range are brought into it (ReadSettings) and returned for
+// the caller to report. Raises an Error (path followed by " not found") when there is no such
+// file, rather than importing nothing in silence.
+std::vector<SettingAdjustment> ImportSettings(SettingsRecord& record,
+                                              const std::filesystem::path& path);
 
 } // namespace zefrin

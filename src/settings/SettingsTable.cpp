@@ -2,8 +2,10 @@
 
 #include "SettingsStore.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <climits>
 
 namespace zefrin {
 
@@ -15,68 +17,95 @@ using R = SettingsRecord;
 constexpr int32_t On = -1;
 constexpr int32_t Off = 0;
 
+// The ranges, as the controls of the options dialog have them.
+constexpr SettingRange Items(int32_t count)
+{
+    return {0, count - 1, count};
+}
+constexpr SettingRange In(int32_t minimum, int32_t maximum)
+{
+    return {minimum, maximum, 0};
+}
+// The dialog writes -1 for on; 1 is accepted as on too, being what most people type.
+constexpr SettingRange FlagValues = In(-1, 1);
+// The minimum cue track length is a spin box without limits.
+constexpr SettingRange NoLimits = In(INT32_MIN, INT32_MAX);
+constexpr SettingRange NoRange = In(0, 0);
+
+constexpr bool IsFlagKind(SettingKind kind)
+{
+    return kind == K::Flag || kind == K::RadioFlagItem0 || kind == K::RadioFlagItem1;
+}
+
+constexpr bool InRange(const SettingRow& row, int32_t value)
+{
+    if (row.Kind == K::Genre && value == NoGenreNumber)
+        return true;
+    return row.Range.Minimum <= value && value <= row.Range.Maximum;
+}
+
 // clang-format off
 // The control name is the field name: one macro argument gives both.
-#define ZEFRIN_SETTING(name, kind, defaultValue) \
-    SettingRow{#name, K::kind, defaultValue, &R::name}
+#define SETTING_ROW(name, kind, defaultValue, range) \
+    SettingRow{#name, K::kind, defaultValue, range, &R::name}
 
 constexpr std::array<SettingRow, 54> Rows = {{
-    ZEFRIN_SETTING(CheckBoxAskBeforeExiting,                        Flag,           Off),
-    ZEFRIN_SETTING(CheckBoxOverwriteAsk,                            Flag,           Off),
-    ZEFRIN_SETTING(CheckBoxWarnWhenMissingFH,                       Flag,           On),
-    ZEFRIN_SETTING(CheckBoxCloseAfterSave,                          Flag,           On),
-    ZEFRIN_SETTING(CheckBoxSmartCBR,                                Flag,           On),
-    ZEFRIN_SETTING(CheckBoxKeepExtraInfo,                           Flag,           On),
-    ZEFRIN_SETTING(CheckBoxNoExtraInfoInMPEG2,                      Flag,           On),
-    ZEFRIN_SETTING(CheckBoxAllowPatchedStreams,                     Flag,           Off),
-    ZEFRIN_SETTING(CheckBoxSaveWAV,                                 Flag,           Off),
-    ZEFRIN_SETTING(CheckBoxSave_WithTime,                           Flag,           Off),
-    ZEFRIN_SETTING(CheckBoxSaveAs_WithTime,                         Flag,           On),
-    ZEFRIN_SETTING(CheckBox_ColorClassicTheme,                      Flag,           Off),
-    ZEFRIN_SETTING(CheckBoxStayOnTop,                               Flag,           Off),
-    ZEFRIN_SETTING(CheckBoxResetTrimmingPointsWhenOpen,             Flag,           On),
-    ZEFRIN_SETTING(CheckBoxResetFadeControlsWhenOpen,               Flag,           On),
-    ZEFRIN_SETTING(CheckBoxFileOpenInCurrentDirectory,              Flag,           Off),
-    ZEFRIN_SETTING(CheckBoxCreateVBRseekInfo,                       Flag,           Off),
-    ZEFRIN_SETTING(CheckBoxPreserveDate,                            Flag,           On),
-    ZEFRIN_SETTING(CheckBoxCleanup,                                 Flag,           On),
-    ZEFRIN_SETTING(CheckBoxAutoDetectSilence,                       Flag,           Off),
-    ZEFRIN_SETTING(CheckBoxFastSilenceDetection,                    Flag,           On),
-    ZEFRIN_SETTING(CheckBoxRemoveLastFrame,                         Flag,           On),
-    ZEFRIN_SETTING(CheckBoxWarnWhenTrimBeginning_mp3PRO,            Flag,           On),
-    ZEFRIN_SETTING(CheckBoxDisableSilenceDetectionBeginning_mp3PRO, Flag,           On),
-    ZEFRIN_SETTING(SpinEditMinimumCueTrackLength,                   Spin,           60),
-    ZEFRIN_SETTING(RadioGroupCueSplit,                              RadioIndex,     0),
-    ZEFRIN_SETTING(RadioGroupTrimAggressivity,                      RadioIndex,     0),
-    ZEFRIN_SETTING(ComboBoxAddSilenceBeginning,                     Combo,          0),
-    ZEFRIN_SETTING(ComboBoxAddSilenceEnd,                           Combo,          0),
-    ZEFRIN_SETTING(CheckBoxResetAddSilenceWhenOpen,                 Flag,           On),
-    ZEFRIN_SETTING(CheckBoxAutoNormalizeVolume,                     Flag,           Off),
-    ZEFRIN_SETTING(ComboBoxNormlizeAt,                              Combo,          1),
-    ZEFRIN_SETTING(ComboBoxNormalizeClippingThreshold,              Combo,          1),
-    ZEFRIN_SETTING(CheckBoxNormalizationIncOnly,                    Flag,           Off),
-    ZEFRIN_SETTING(TrackBarDefaultAmplification,                    TrackBar,       0),
-    ZEFRIN_SETTING(ComboBoxFadeDepth,                               Combo,          1),
-    ZEFRIN_SETTING(SpinEditPreviewLength,                           Spin,           5),
-    ZEFRIN_SETTING(RadioGroupPreviewPlaysWhat,                      RadioFlagItem1, Off),
-    ZEFRIN_SETTING(CheckBoxStickyPreviewButtons,                    Flag,           On),
-    ZEFRIN_SETTING(RadioGroupPreviewMode,                           RadioFlagItem0, On),
-    ZEFRIN_SETTING(RadioButtonID3Remove,                            Id3Code,        1),
-    ZEFRIN_SETTING(CheckBoxKeepID3v2,                               Flag,           On),
-    ZEFRIN_SETTING(CheckBoxID3UpdateTrackName,                      ThreeState,     0),
-    ZEFRIN_SETTING(CheckBoxID3UpdateArtistName,                     ThreeState,     0),
-    ZEFRIN_SETTING(CheckBoxID3UpdateAlbumName,                      ThreeState,     0),
-    ZEFRIN_SETTING(CheckBoxID3UpdateAlbumYear,                      ThreeState,     0),
-    ZEFRIN_SETTING(CheckBoxID3UpdateGenre,                          ThreeState,     0),
-    ZEFRIN_SETTING(CheckBoxID3UpdateCommentName,                    ThreeState,     0),
-    ZEFRIN_SETTING(EditID3Track,                                    Text,           0),
-    ZEFRIN_SETTING(EditID3Artist,                                   Text,           0),
-    ZEFRIN_SETTING(EditID3Album,                                    Text,           0),
-    ZEFRIN_SETTING(EditID3Comment,                                  Text,           0),
-    ZEFRIN_SETTING(SpinEditID3Year,                                 Spin,           0),
-    ZEFRIN_SETTING(ComboBoxID3Genre,                                Genre,          255),
+    SETTING_ROW(CheckBoxAskBeforeExiting,                        Flag,           Off, FlagValues),
+    SETTING_ROW(CheckBoxOverwriteAsk,                            Flag,           Off, FlagValues),
+    SETTING_ROW(CheckBoxWarnWhenMissingFH,                       Flag,           On,  FlagValues),
+    SETTING_ROW(CheckBoxCloseAfterSave,                          Flag,           On,  FlagValues),
+    SETTING_ROW(CheckBoxSmartCBR,                                Flag,           On,  FlagValues),
+    SETTING_ROW(CheckBoxKeepExtraInfo,                           Flag,           On,  FlagValues),
+    SETTING_ROW(CheckBoxNoExtraInfoInMPEG2,                      Flag,           On,  FlagValues),
+    SETTING_ROW(CheckBoxAllowPatchedStreams,                     Flag,           Off, FlagValues),
+    SETTING_ROW(CheckBoxSaveWAV,                                 Flag,           Off, FlagValues),
+    SETTING_ROW(CheckBoxSave_WithTime,                           Flag,           Off, FlagValues),
+    SETTING_ROW(CheckBoxSaveAs_WithTime,                         Flag,           On,  FlagValues),
+    SETTING_ROW(CheckBox_ColorClassicTheme,                      Flag,           Off, FlagValues),
+    SETTING_ROW(CheckBoxStayOnTop,                               Flag,           Off, FlagValues),
+    SETTING_ROW(CheckBoxResetTrimmingPointsWhenOpen,             Flag,           On,  FlagValues),
+    SETTING_ROW(CheckBoxResetFadeControlsWhenOpen,               Flag,           On,  FlagValues),
+    SETTING_ROW(CheckBoxFileOpenInCurrentDirectory,              Flag,           Off, FlagValues),
+    SETTING_ROW(CheckBoxCreateVBRseekInfo,                       Flag,           Off, FlagValues),
+    SETTING_ROW(CheckBoxPreserveDate,                            Flag,           On,  FlagValues),
+    SETTING_ROW(CheckBoxCleanup,                                 Flag,           On,  FlagValues),
+    SETTING_ROW(CheckBoxAutoDetectSilence,                       Flag,           Off, FlagValues),
+    SETTING_ROW(CheckBoxFastSilenceDetection,                    Flag,           On,  FlagValues),
+    SETTING_ROW(CheckBoxRemoveLastFrame,                         Flag,           On,  FlagValues),
+    SETTING_ROW(CheckBoxWarnWhenTrimBeginning_mp3PRO,            Flag,           On,  FlagValues),
+    SETTING_ROW(CheckBoxDisableSilenceDetectionBeginning_mp3PRO, Flag,           On,  FlagValues),
+    SETTING_ROW(SpinEditMinimumCueTrackLength,                   Spin,           60,  NoLimits),
+    SETTING_ROW(RadioGroupCueSplit,                              RadioIndex,     0,   Items(2)),
+    SETTING_ROW(RadioGroupTrimAggressivity,                      RadioIndex,     0,   Items(3)),
+    SETTING_ROW(ComboBoxAddSilenceBeginning,                     Combo,          0,   Items(27)),
+    SETTING_ROW(ComboBoxAddSilenceEnd,                           Combo,          0,   Items(27)),
+    SETTING_ROW(CheckBoxResetAddSilenceWhenOpen,                 Flag,           On,  FlagValues),
+    SETTING_ROW(CheckBoxAutoNormalizeVolume,                     Flag,           Off, FlagValues),
+    SETTING_ROW(ComboBoxNormlizeAt,                              Combo,          1,   Items(5)),
+    SETTING_ROW(ComboBoxNormalizeClippingThreshold,              Combo,          1,   Items(11)),
+    SETTING_ROW(CheckBoxNormalizationIncOnly,                    Flag,           Off, FlagValues),
+    SETTING_ROW(TrackBarDefaultAmplification,                    TrackBar,       0,   In(-8, 8)),
+    SETTING_ROW(ComboBoxFadeDepth,                               Combo,          1,   Items(4)),
+    SETTING_ROW(SpinEditPreviewLength,                           Spin,           5,   In(1, 10)),
+    SETTING_ROW(RadioGroupPreviewPlaysWhat,                      RadioFlagItem1, Off, FlagValues),
+    SETTING_ROW(CheckBoxStickyPreviewButtons,                    Flag,           On,  FlagValues),
+    SETTING_ROW(RadioGroupPreviewMode,                           RadioFlagItem0, On,  FlagValues),
+    SETTING_ROW(RadioButtonID3Remove,                            Id3Code,        1,   Items(3)),
+    SETTING_ROW(CheckBoxKeepID3v2,                               Flag,           On,  FlagValues),
+    SETTING_ROW(CheckBoxID3UpdateTrackName,                      ThreeState,     0,   In(0, 2)),
+    SETTING_ROW(CheckBoxID3UpdateArtistName,                     ThreeState,     0,   In(0, 2)),
+    SETTING_ROW(CheckBoxID3UpdateAlbumName,                      ThreeState,     0,   In(0, 2)),
+    SETTING_ROW(CheckBoxID3UpdateAlbumYear,                      ThreeState,     0,   In(0, 2)),
+    SETTING_ROW(CheckBoxID3UpdateGenre,                          ThreeState,     0,   In(0, 2)),
+    SETTING_ROW(CheckBoxID3UpdateCommentName,                    ThreeState,     0,   In(0, 2)),
+    SETTING_ROW(EditID3Track,                                    Text,           0,   NoRange),
+    SETTING_ROW(EditID3Artist,                                   Text,           0,   NoRange),
+    SETTING_ROW(EditID3Album,                                    Text,           0,   NoRange),
+    SETTING_ROW(EditID3Comment,                                  Text,           0,   NoRange),
+    SETTING_ROW(SpinEditID3Year,                                 Spin,           0,   In(0, 9999)),
+    SETTING_ROW(ComboBoxID3Genre,                                Genre,          255, In(0, 202)),
 }};
-#undef ZEFRIN_SETTING
+#undef SETTING_ROW
 // clang-format on
 
 // Each kind is bound to the field type it needs.
@@ -92,9 +121,91 @@ constexpr bool RowTypesAgree()
 }
 static_assert(RowTypesAgree(), "a settings row is bound to a field of the wrong type");
 
+// Lists and radio groups count their items from 0, no other kind has items, and every default
+// is a value its control can show.
+constexpr bool RangesAgree()
+{
+    for (const SettingRow& row : Rows) {
+        const bool indexed =
+            row.Kind == K::Combo || row.Kind == K::RadioIndex || row.Kind == K::Id3Code;
+        if (indexed != (row.Range.Items > 0))
+            return false;
+        if (indexed && (row.Range.Minimum != 0 || row.Range.Maximum != row.Range.Items - 1))
+            return false;
+        if (row.Range.Minimum > row.Range.Maximum)
+            return false;
+        if (row.Kind != K::Text && !InRange(row, row.Default))
+            return false;
+    }
+    return true;
+}
+static_assert(RangesAgree(), "a settings row has a range that does not fit its kind or default");
+
 const std::string EmptyText;
 
 } // namespace
+
+bool InSettingRange(const SettingRow& row, int32_t value)
+{
+    return InRange(row, value);
+}
+
+std::string SettingRangeText(const SettingRow& row)
+{
+    if (IsFlagKind(row.Kind))
+        return "0 (off), -1 or 1 (on)";
+    std::string text = "between " + std::to_string(row.Range.Minimum) + " and " +
+                       std::to_string(row.Range.Maximum);
+    if (row.Kind == K::Genre)
+        text += ", or " + std::to_string(NoGenreNumber) + " for none";
+    return text;
+}
+
+std::string AdjustmentText(const SettingAdjustment& adjustment)
+{
+    const SettingRow& row = *adjustment.Row;
+    if (row.IsText())
+        return std::string(row.Name) + ": the text is longer than " +
+               std::to_string(SettingTextLimit) + " characters and is cut to \"" +
+               adjustment.Taken + "\"";
+    return std::string(row.Name) + ": " + adjustment.Found + " is out of range (" +
+           SettingRangeText(row) + "), " + adjustment.Taken + " is used instead";
+}
+
+std::vector<SettingAdjustment> ClampToRanges(SettingsRecord& record)
+{
+    std::vector<SettingAdjustment> adjustments;
+    for (const SettingRow& row : Rows) {
+        if (row.IsText()) {
+            // The text boxes hold no more than this, and the ID3v1 fields these texts go to
+            // have no more room.
+            const std::string& text = SettingText(record, row);
+            std::string cut = CutToCharacters(text, SettingTextLimit);
+            if (cut.size() != text.size()) {
+                adjustments.push_back({&row, text, cut});
+                SetSettingText(record, row, cut);
+            }
+            continue;
+        }
+        const int32_t found = SettingInteger(record, row);
+        int32_t taken = found;
+        if (row.Kind == K::Genre) {
+            taken = found & 0xFF;
+            if (!InRange(row, taken))
+                taken = NoGenreNumber;
+        } else if (!InRange(row, found)) {
+            const bool unordered =
+                row.Kind == K::RadioIndex || row.Kind == K::Id3Code || row.Kind == K::ThreeState;
+            taken =
+                unordered ? row.Default : std::clamp(found, row.Range.Minimum, row.Range.Maximum);
+        }
+        if (taken != found) {
+            adjustments.push_back({&row, std::to_string(found), std::to_string(taken)});
+            SetSettingInteger(record, row, taken);
+        }
+    }
+    return adjustments;
+}
 
 std::span<const SettingRow> SettingsTable()
 {
@@ -168,16 +279,12 @@ std::string CutToCharacters(const std::string& text, size_t limit)
     return text;
 }
 
-void ReadSettings(SettingsRecord& record, const SettingsStore& store)
+std::vector<SettingAdjustment> ReadSettings(SettingsRecord& record, const SettingsStore& store)
 {
     for (const SettingRow& row : Rows) {
         if (row.IsText()) {
-            // The text boxes hold no more than 30 characters, and the ID3v1 fields these texts
-            // go to have no more room; a longer stored text (an edited export file) is cut
-            // here, so the record never holds what no control could show.
-            std::string text =
-                store.ReadString(SettingsSection, row.Name, SettingText(record, row));
-            SetSettingText(record, row, CutToCharacters(text, SettingTextLimit));
+            SetSettingText(record, row,
+                           store.ReadString(SettingsSection, row.Name, SettingText(record, row)));
         } else {
             // 8-bit fields keep the low byte of what was stored (SetSettingInteger).
             SetSettingInteger(
@@ -185,6 +292,7 @@ void ReadSettings(SettingsRecord& record, const SettingsStore& store)
                 store.ReadInteger(SettingsSection, row.Name, SettingInteger(record, row)));
         }
     }
+    return ClampToRanges(record);
 }
 
 void WriteSettings(const SettingsRecord& record, SettingsStore& store)
@@ -236,9 +344,9 @@ bool SetSettingByName(SettingsRecord& record, const std::string& name, const std
     if (!number)
         return fail("The value of " + std::string(row->Name) + " must be a whole number (\"" +
                     value + "\" is not)");
-    if (std::holds_alternative<uint8_t SettingsRecord::*>(row->Field) &&
-        (*number < 0 || *number > 255))
-        return fail("The value of " + std::string(row->Name) + " must lie between 0 and 255");
+    if (!InRange(*row, *number))
+        return fail(std::string(row->Name) + " must be " + SettingRangeText(*row) + ", not " +
+                    value);
     SetSettingInteger(record, *row, *number);
     return true;
 }

@@ -1,5 +1,6 @@
 // The settings table: one row per settings control, in record order, holding the control's
-// name, its kind, its default and the record field it is bound to. Defaults, both stores, the
+// name, its kind, its default, the range of values its control can show and the record field
+// it is bound to. Defaults, both stores, the
 // options dialog, the command line's --set and the language layer all walk this one table.
 #pragma once
 
@@ -37,6 +38,21 @@ enum class SettingKind {
     Genre,          // genre combo: the ID3v1 genre number, 255 = none (not the item index)
 };
 
+// The values an integer setting may hold, as the options dialog takes them for its controls:
+// a spin box or track bar gets Minimum and Maximum, a drop-down list or radio group has Items
+// items and stores an index 0 .. Items - 1. Check boxes show their states whatever the range;
+// for them it says which stored values are accepted. Text rows have no range: their limit is
+// SettingTextLimit characters.
+struct SettingRange
+{
+    int32_t Minimum;
+    int32_t Maximum;
+    int32_t Items; // drop-down lists and radio groups: the number of items; 0 for other kinds
+};
+
+// ComboBoxID3Genre's value for no genre; the genre numbers 0 .. 202 have names.
+inline constexpr int32_t NoGenreNumber = 255;
+
 // The record field a row is bound to.
 using SettingField = std::variant<int32_t SettingsRecord::*, uint8_t SettingsRecord::*,
                                   std::string SettingsRecord::*>;
@@ -46,10 +62,44 @@ struct SettingRow
     const char* Name; // the control's name, also the value's name in every store
     SettingKind Kind;
     int32_t Default; // integer kinds; texts default to empty
+    SettingRange Range;
     SettingField Field;
 
     bool IsText() const { return Kind == SettingKind::Text; }
 };
+
+// Whether an integer row may hold `value`: inside its range, or for the genre also 255 (none).
+bool InSettingRange(const SettingRow& row, int32_t value);
+
+// The accepted values as the messages state them: "between 0 and 3",
+// "0 (off), -1 or 1 (on)", "between 0 and 202, or 255 for none".
+std::string SettingRangeText(const SettingRow& row);
+
+// A value that ClampToRanges changed, both as the settings listing shows them.
+struct SettingAdjustment
+{
+    const SettingRow* Row;
+    std::string Found;
+    std::string Taken;
+};
+
+// The warning for an adjustment: "ComboBoxFadeDepth: 9 is out of range (between 0 and 3),
+// 3 is used instead".
+std::string AdjustmentText(const SettingAdjustment& adjustment);
+
+// Makes every setting of the record one its control can show, and returns what it changed, in
+// record order. Every way into the record passes through here or refuses what this would
+// change (ReadSettings calls it, SetSettingByName refuses, the defaults are in range), so the
+// engine may index its tables by a settings value without checking it again:
+// - values on a scale (spin boxes, the track bar, the lists of durations, levels and depths)
+//   go to the nearer end of the range;
+// - choices without an order (radio groups, the ID3v1 code, three-state boxes) go back to
+//   their default, the nearer end of a choice meaning nothing in particular;
+// - flags keep their sign (-5 becomes -1, 7 becomes 1): any non-zero flag reads as on;
+// - the genre keeps its low 8 bits as at start-up, and a number without a name (203 .. 254)
+//   becomes 255, which is what the dialog would collect back from its empty selection;
+// - texts are cut to SettingTextLimit characters.
+std::vector<SettingAdjustment> ClampToRanges(SettingsRecord& record);
 
 // Every settings row in record order.
 std::span<const SettingRow> SettingsTable();
@@ -63,17 +113,22 @@ void LoadDefaultSettings(SettingsRecord& record);
 SettingsRecord DefaultSettings();
 
 // Reads every setting from section "Zefrin", the field's current value being the default, so
-// a missing value leaves the field as it is. Texts through the string read, cut to
-// SettingTextLimit characters; every other kind through the integer read, three-state boxes
-// and the ID3v1 code keeping the low 8 bits.
-void ReadSettings(SettingsRecord& record, const SettingsStore& store);
+// a missing value leaves the field as it is. Texts through the string read; every other kind
+// through the integer read, three-state boxes and the ID3v1 code keeping the low 8 bits.
+// Then ClampToRanges, whose changes are returned for the caller to report.
+//
+// A stored value out of range is brought into range rather than refused: the per-user store is
+// read at every start and an export file may come from another installation, so refusing
+// would lock the user out over one hand-edited value, while the rest of the store is good.
+std::vector<SettingAdjustment> ReadSettings(SettingsRecord& record, const SettingsStore& store);
 
 // Writes every setting into section "Zefrin" (texts as strings, all else as integers), then
 // flushes the store; a store that cannot be written raises its error.
 void WriteSettings(const SettingsRecord& record, SettingsStore& store);
 
 // What start-up does after reading the per-user store: the genre keeps its low 8 bits
-// (a stored 300 becomes 44).
+// (a stored 300 becomes 44). ReadSettings already does so through ClampToRanges; this is the
+// start-up's own step for a record that came from elsewhere.
 void ApplyStartupSettingRules(SettingsRecord& record);
 
 // The integer value of an integer row (8-bit fields widened); 0 for a text row.
@@ -88,10 +143,11 @@ void SetSettingText(SettingsRecord& record, const SettingRow& row, const std::st
 // The value as the settings listing shows it: integers in decimal, texts as they are.
 std::string SettingValueText(const SettingsRecord& record, const SettingRow& row);
 
-// Sets one setting from the command line. Integers in decimal or "0x" hexadecimal; the 8-bit
-// settings take 0 to 255. Texts as given, at most SettingTextLimit characters and no line
-// breaks. On failure the record is unchanged, false is returned and `error` (when given)
-// receives the message.
+// Sets one setting from the command line. Integers in decimal or "0x" hexadecimal, within the
+// row's range: a value typed just now is refused rather than clamped, the user being there to
+// correct it. Texts as given, at most SettingTextLimit characters and no line breaks. On
+// failure the record is unchanged, false is returned and `error` (when given) receives the
+// message.
 bool SetSettingByName(SettingsRecord& record, const std::string& name, const std::string& value,
                       std::string* error);
 

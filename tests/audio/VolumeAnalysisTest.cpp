@@ -6,6 +6,7 @@
 #include "core/Crc16.h"
 #include "core/Errors.h"
 #include "edit/GainChange.h"
+#include "settings/SettingsTable.h"
 
 #include <cstring>
 #include <filesystem>
@@ -427,6 +428,27 @@ INSTANTIATE_TEST_SUITE_P(EdgeCases, NormalisationTest,
                                            NormalisationCase{32767, 0, false, "-12.0dB", -8, true},
                                            NormalisationCase{32768, 4, false, "-24.0dB", -8,
                                                              true}));
+
+TEST(NormalisationArithmeticTest, TheLastItemsOfBothListsAreTakenAsTheyAre)
+{
+    // 99.0 % (item 10) passes over loud samples short of 10 per mille, 99.1 % over those short
+    // of 9; -12 dB is item 4.
+    auto histogram = std::make_unique<AmplitudeHistogram>();
+    (*histogram)[100] = 991;
+    (*histogram)[30000] = 9;
+    SettingsRecord settings = DefaultSettings();
+    settings.ComboBoxNormalizeClippingThreshold = 10;
+    settings.ComboBoxNormlizeAt = 4;
+    const NormalisationResult last = ComputeNormalisation(*histogram, 1000, settings);
+    EXPECT_EQ(last.PeakAmplitude, 101u);
+    EXPECT_DOUBLE_EQ(last.Gain, NormalisationGain(101, 4));
+
+    settings.ComboBoxNormalizeClippingThreshold = 9;
+    settings.ComboBoxNormlizeAt = 3;
+    const NormalisationResult before = ComputeNormalisation(*histogram, 1000, settings);
+    EXPECT_EQ(before.PeakAmplitude, 30001u);
+    EXPECT_DOUBLE_EQ(before.Gain, NormalisationGain(30001, 3));
+}
 
 TEST(NormalisationArithmeticTest, GainIsExactBeforeRounding)
 {

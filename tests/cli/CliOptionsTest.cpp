@@ -112,9 +112,9 @@ TEST(ResolveSettings, DefaultsThenFileThenAssignmentsInOrder)
     EXPECT_EQ(record.ComboBoxFadeDepth, DefaultSettings().ComboBoxFadeDepth);
 
     sources.Assignments = {
-        {"CheckBoxSmartCBR", "-1"}, {"editid3artist", "Other Band"}, {"CheckBoxSmartCBR", "7"}};
+        {"CheckBoxSmartCBR", "0"}, {"editid3artist", "Other Band"}, {"CheckBoxSmartCBR", "1"}};
     record = ResolveSettings(sources);
-    EXPECT_EQ(record.CheckBoxSmartCBR, 7);
+    EXPECT_EQ(record.CheckBoxSmartCBR, 1);
     EXPECT_EQ(record.CheckBoxCleanup, 0);
     EXPECT_EQ(record.EditID3Artist, "Other Band");
 }

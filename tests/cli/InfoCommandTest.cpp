@@ -361,6 +361,46 @@ TEST_F(InfoCommand, SettingsSourcesChangeTheAnalysis)
     }
 }
 
+TEST_F(InfoCommand, SettingsOutOfRangeAreRefusedOnTheCommandLineAndBroughtIntoRangeFromFiles)
+{
+    const fs::path file = WriteNearlyCbrFile(*s_dir / "nearly-cbr-ranges.mp3");
+
+    // Typed now: refused, as any other usage error, before the file is opened.
+    const struct
+    {
+        const char* Assignment;
+        const char* Message;
+    } refused[] = {
+        {"ComboBoxFadeDepth=99", "ComboBoxFadeDepth must be between 0 and 3, not 99"},
+        {"SpinEditPreviewLength=0", "SpinEditPreviewLength must be between 1 and 10, not 0"},
+        {"CheckBoxSmartCBR=2", "CheckBoxSmartCBR must be 0 (off), -1 or 1 (on), not 2"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.Assignment);
+        const CommandResult r = RunInProcess({"info", "--set", c.Assignment, "missing.mp3"});
+        EXPECT_EQ(r.ExitCode, 2);
+        EXPECT_EQ(r.Err.rfind(std::string("zefrin-cli: ") + c.Message + "\n", 0), 0u) << r.Err;
+        EXPECT_EQ(r.Out, "");
+    }
+
+    // Read from an ini file: brought into range with a warning each, the file's other values
+    // taken as they are.
+    const fs::path ini = *s_dir / "out-of-range.ini";
+    std::ofstream(ini) << "[Zefrin]\nComboBoxFadeDepth=-2\nCheckBoxSmartCBR=0\n"
+                          "RadioGroupTrimAggressivity=5\n";
+    const CommandResult r =
+        RunInProcess({"info", "--json", "--settings", ini.string(), file.string()});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Err, "warning: " + ini.string() +
+                         ": RadioGroupTrimAggressivity: 5 is out of range (between 0 and 2), 0 is "
+                         "used instead\n"
+                         "warning: " +
+                         ini.string() +
+                         ": ComboBoxFadeDepth: -2 is out of range (between 0 and 3), 0 is used "
+                         "instead\n");
+    EXPECT_EQ(DisplayText(r.Out, "EditBitrate"), "\"VBR (127.9 Kbps average)\"");
+}
+
 TEST_F(InfoCommand, JsonListsTheFirstTenMissingHeaderPlaces)
 {
     // 12 frames at 160 kbit/s among 2000 at 128: few enough for the rescan at 128 kbit/s.
@@ -397,6 +437,7 @@ TEST_F(InfoCommand, UserSettingsAreReadOnlyWhenAskedFor)
     {
         UserSettingsStore store;
         store.WriteInteger("Zefrin", "CheckBoxSmartCBR", 0);
+        store.WriteInteger("Zefrin", "ComboBoxNormlizeAt", 12);
         store.Flush();
     }
     const fs::path file = WriteNearlyCbrFile(*s_dir / "nearly-cbr-user.mp3");
@@ -406,6 +447,11 @@ TEST_F(InfoCommand, UserSettingsAreReadOnlyWhenAskedFor)
     ASSERT_EQ(user.ExitCode, 0) << user.Err;
     EXPECT_EQ(DisplayText(defaults.Out, "EditBitrate"), "\"CBR 128Kbps\"");
     EXPECT_EQ(DisplayText(user.Out, "EditBitrate"), "\"VBR (127.9 Kbps average)\"");
+    // A stored value out of range is reported with the store's place, and only when read.
+    EXPECT_EQ(defaults.Err, "");
+    EXPECT_EQ(user.Err, "warning: " + UserSettingsStore().Location() +
+                            ": ComboBoxNormlizeAt: 12 is out of range (between 0 and 4), 4 is "
+                            "used instead\n");
 }
 
 // Tag texts are bytes from the file: ISO-8859-1, and possibly control characters.

@@ -1,6 +1,7 @@
 // The fade curve and the texts of the volume and fade controls.
 #include "edit/Fades.h"
 
+#include "core/Errors.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,12 @@ TEST(FadeSteps, PositionZeroIsNoFadeAtAnyDepth)
         for (int32_t i : {0, 1, 500, 998, 999})
             EXPECT_EQ(FadeSteps(Mpeg1At48k, i, 1000, 1000, 0, 0, depth), 0) << depth << " " << i;
     }
+}
+
+TEST(FadeSteps, ADepthBelowTheListIsAnAssertionNotADivisionByZero)
+{
+    EXPECT_THROW(FadeSteps(Mpeg1At48k, 0, 1000, 1000, HundredFrames, 0, -1), AssertionFailure);
+    EXPECT_EQ(FadeSteps(Mpeg1At48k, 0, 1000, 1000, HundredFrames, 0, 0), -10);
 }
 
 TEST(FadeSteps, AShortFileGetsHalfAFadeWithTheSameSlope)

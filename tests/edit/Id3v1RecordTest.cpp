@@ -190,6 +190,18 @@ TEST_F(Id3v1Record, UpdatesWhenEmptyTouchOnlyEmptyFields)
     }
 }
 
+TEST_F(Id3v1Record, GenreTakesTheSettingsNumberAtEitherEndOfItsRange)
+{
+    m_settings.CheckBoxID3UpdateGenre = Always;
+    for (int32_t genre : {0, 202, 255}) {
+        m_settings.ComboBoxID3Genre = genre;
+        m_record = ExistingRecord(' ');
+        m_outSize = 128;
+        Prepare();
+        EXPECT_EQ(m_record[127], genre);
+    }
+}
+
 TEST_F(Id3v1Record, YearWhenEmpty)
 {
     m_settings.CheckBoxID3UpdateAlbumYear = WhenEmpty;
@@ -200,7 +212,7 @@ TEST_F(Id3v1Record, YearWhenEmpty)
         const char* After;
     } cases[] = {
         {"2001", 1999, "2001"}, {"    ", 1999, "1999"}, {"\0\0\0\0", 1999, "1999"},
-        {"    ", 0, "    "},    {"    ", 7, "0007"},
+        {"    ", 0, "    "},    {"    ", 7, "0007"},    {"    ", 9999, "9999"},
     };
     for (const auto& c : cases) {
         m_record = ExistingRecord(' ');

@@ -122,6 +122,9 @@ TEST_F(TrimFiguresTest, IncompleteTailIsSavedButNotCountedAsAFrame)
 
 TEST_F(TrimFiguresTest, AddedSilenceUsesTheListedLengthsAndTheSilentFrame)
 {
+    // The options dialog's lists, as the settings table counts them, are this table.
+    for (const char* name : {"ComboBoxAddSilenceBeginning", "ComboBoxAddSilenceEnd"})
+        EXPECT_EQ(size_t(FindSetting(name)->Range.Items), AddSilenceDurations.size()) << name;
     EXPECT_EQ(AddSilenceDurations[24], 1050); // the list reads "115s"
     EXPECT_EQ(AddSilenceDurations[26], 1500); // the list reads "180s"
 

@@ -110,7 +110,9 @@ TEST(SettingsExport, ImportTakesOnlyTheKeysPresent)
                            "EditID3Album=\"1234567890123456789012345678901234567890\"\n";
     SettingsRecord record = DefaultSettings();
     record.EditID3Track = "unchanged";
-    ImportSettings(record, path);
+    const std::vector<SettingAdjustment> adjustments = ImportSettings(record, path);
+    ASSERT_EQ(adjustments.size(), 1u); // the album is cut, nothing else is out of range
+    EXPECT_STREQ(adjustments[0].Row->Name, "EditID3Album");
 
     SettingsRecord expected = DefaultSettings();
     expected.EditID3Track = "unchanged";

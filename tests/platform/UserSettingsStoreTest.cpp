@@ -13,18 +13,19 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-// A non-default value in every setting, texts with blanks and quotes included.
+// A non-default value in every setting, each within its range (reading brings any other into
+// it), texts with blanks and quotes included.
 SettingsRecord UnusualSettings()
 {
     SettingsRecord record = DefaultSettings();
-    int32_t value = 2;
     for (const SettingRow& row : SettingsTable()) {
         if (row.IsText())
             SetSettingText(record, row, " \"" + std::string(row.Name).substr(4) + "\", é ");
         else
-            SetSettingInteger(record, row, row.Default == 0 ? value++ : 0);
+            SetSettingInteger(record, row,
+                              row.Default == row.Range.Minimum ? row.Range.Maximum
+                                                               : row.Range.Minimum);
     }
-    record.TrackBarDefaultAmplification = -8;
     return record;
 }
 

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
+#include <tuple>
 
 namespace zefrin {
 namespace {
@@ -128,15 +131,80 @@ TEST(SettingsTable, DefaultsAreTheDocumentedOnes)
     EXPECT_TRUE(DifferingSettings(changed, r).empty());
 }
 
+// A value of an integer row that its control can show and that means something else than the
+// default: the other state of a flag, else the end of the range farther from the default.
+int32_t OtherValue(const SettingRow& row)
+{
+    if (row.Range.Minimum == -1 && row.Range.Maximum == 1)
+        return row.Default == 0 ? -1 : 0;
+    return row.Default == row.Range.Maximum ? row.Range.Minimum : row.Range.Maximum;
+}
+
+TEST(SettingsTable, EveryRowHasARangeItsControlCanShowAroundItsDefault)
+{
+    // The item counts of the lists and radio groups, and the limits of the spin boxes and the
+    // track bar, as the options dialog has them.
+    const std::map<std::string, std::tuple<int32_t, int32_t, int32_t>> expected = {
+        {"SpinEditMinimumCueTrackLength", {INT32_MIN, INT32_MAX, 0}}, // a box without limits
+        {"RadioGroupCueSplit", {0, 1, 2}},
+        {"RadioGroupTrimAggressivity", {0, 2, 3}},
+        {"ComboBoxAddSilenceBeginning", {0, 26, 27}},
+        {"ComboBoxAddSilenceEnd", {0, 26, 27}},
+        {"ComboBoxNormlizeAt", {0, 4, 5}},
+        {"ComboBoxNormalizeClippingThreshold", {0, 10, 11}},
+        {"TrackBarDefaultAmplification", {-8, 8, 0}},
+        {"ComboBoxFadeDepth", {0, 3, 4}},
+        {"SpinEditPreviewLength", {1, 10, 0}},
+        {"RadioButtonID3Remove", {0, 2, 3}},
+        {"SpinEditID3Year", {0, 9999, 0}},
+        {"ComboBoxID3Genre", {0, 202, 0}},
+    };
+    size_t checked = 0;
+    for (const SettingRow& row : SettingsTable()) {
+        SCOPED_TRACE(row.Name);
+        const SettingRange& r = row.Range;
+        if (row.IsText())
+            continue;
+        EXPECT_TRUE(InSettingRange(row, row.Default));
+        EXPECT_LE(r.Minimum, r.Maximum);
+        if (auto it = expected.find(row.Name); it != expected.end()) {
+            ++checked;
+            EXPECT_EQ(std::tuple(r.Minimum, r.Maximum, r.Items), it->second);
+        } else if (row.Kind == SettingKind::ThreeState) {
+            EXPECT_EQ(std::tuple(r.Minimum, r.Maximum, r.Items), std::tuple(0, 2, 0));
+        } else {
+            // Flags and the radio groups stored as flags: 0 off, -1 on, and 1 read as on.
+            EXPECT_EQ(std::tuple(r.Minimum, r.Maximum, r.Items), std::tuple(-1, 1, 0));
+        }
+        if (r.Items > 0) {
+            EXPECT_FALSE(InSettingRange(row, r.Items));
+        }
+        EXPECT_TRUE(InSettingRange(row, OtherValue(row)));
+        EXPECT_NE(OtherValue(row), row.Default);
+    }
+    EXPECT_EQ(checked, expected.size());
+
+    const SettingRow& genre = *FindSetting("ComboBoxID3Genre");
+    for (auto [value, accepted] : {std::pair{0, true},
+                                   {202, true},
+                                   {203, false},
+                                   {254, false},
+                                   {255, true},
+                                   {256, false},
+                                   {-1, false}})
+        EXPECT_EQ(InSettingRange(genre, value), accepted) << value;
+}
+
 TEST(SettingsTable, EachRowMovesItsOwnFieldOnly)
 {
     const SettingsRecord defaults = DefaultSettings();
     for (const SettingRow& row : SettingsTable()) {
         SCOPED_TRACE(row.Name);
         SettingsRecord record = defaults;
+        const std::string value = row.IsText() ? "x" : std::to_string(OtherValue(row));
         std::string error;
-        ASSERT_TRUE(SetSettingByName(record, row.Name, row.IsText() ? "x" : "7", &error)) << error;
-        EXPECT_EQ(SettingValueText(record, row), row.IsText() ? "x" : "7");
+        ASSERT_TRUE(SetSettingByName(record, row.Name, value, &error)) << error;
+        EXPECT_EQ(SettingValueText(record, row), value);
         EXPECT_EQ(DifferingSettings(defaults, record), std::vector<std::string>{row.Name});
     }
 }
@@ -145,14 +213,12 @@ TEST(SettingsTable, EachRowMovesItsOwnFieldOnly)
 SettingsRecord UnusualSettings()
 {
     SettingsRecord record = DefaultSettings();
-    int32_t value = 3;
     for (const SettingRow& row : SettingsTable()) {
         if (row.IsText())
             SetSettingText(record, row, std::string(row.Name).substr(6) + " \"x\"");
         else
-            SetSettingInteger(record, row, row.Default == 0 ? value++ : 0);
+            SetSettingInteger(record, row, OtherValue(row));
     }
-    record.TrackBarDefaultAmplification = -8;
     return record;
 }
 
@@ -170,7 +236,7 @@ TEST(SettingsReadWrite, WriteThenReadGivesTheSameRecord)
               FakeSettingsStore::Value(int32_t(written.CheckBoxID3UpdateGenre)));
 
     SettingsRecord read = DefaultSettings();
-    ReadSettings(read, store);
+    EXPECT_TRUE(ReadSettings(read, store).empty());
     EXPECT_EQ(DifferingSettings(read, written), std::vector<std::string>{});
 }
 
@@ -184,10 +250,10 @@ TEST(SettingsReadWrite, MissingValuesKeepTheCurrentOnes)
     ReadSettings(record, store);
     EXPECT_TRUE(DifferingSettings(record, current).empty());
 
-    store.WriteInteger("Zefrin", "ComboBoxFadeDepth", 3);
+    store.WriteInteger("Zefrin", "ComboBoxFadeDepth", 2);
     ReadSettings(record, store);
     EXPECT_EQ(DifferingSettings(record, current), std::vector<std::string>{"ComboBoxFadeDepth"});
-    EXPECT_EQ(record.ComboBoxFadeDepth, 3);
+    EXPECT_EQ(record.ComboBoxFadeDepth, 2);
 }
 
 TEST(SettingsReadWrite, StoredValuesAreTakenByKind)
@@ -211,9 +277,9 @@ TEST(SettingsReadWrite, StoredValuesAreTakenByKind)
         {"RadioButtonID3Remove", int32_t(0x0100), "0"},
         {"RadioGroupPreviewPlaysWhat", int32_t(1), "1"},
         {"RadioGroupPreviewMode", int32_t(0), "0"},
-        {"ComboBoxID3Genre", int32_t(300), "300"}, // cut by the start-up rules, not here
+        {"ComboBoxID3Genre", int32_t(300), "44"}, // the low byte, as at start-up
         {"TrackBarDefaultAmplification", std::string("-8"), "-8"},
-        {"EditID3Track", thirtyFive, thirtyFive.substr(0, 30)},
+        {"EditID3Track", thirtyFive, thirtyFive.substr(0, 30)}, // cut, see below
         {"EditID3Artist", accents, accents.substr(0, 60)},
         {"EditID3Comment", std::string(""), ""},
     };
@@ -240,6 +306,109 @@ TEST(SettingsReadWrite, StartupRulesKeepTheGenresLowByte)
     }
 }
 
+TEST(SettingsReadWrite, StoredValuesOutOfRangeAreBroughtIntoIt)
+{
+    struct Case
+    {
+        const char* Name;
+        int32_t Stored;
+        int32_t Taken;
+    };
+    const Case cases[] = {
+        // On a scale: the nearer end.
+        {"ComboBoxFadeDepth", 9, 3},
+        {"ComboBoxAddSilenceBeginning", -1, 0},
+        {"ComboBoxNormalizeClippingThreshold", 11, 10},
+        {"ComboBoxNormlizeAt", INT32_MAX, 4},
+        {"SpinEditPreviewLength", 0, 1},
+        {"SpinEditPreviewLength", 99, 10},
+        {"TrackBarDefaultAmplification", -20, -8},
+        {"SpinEditID3Year", 12345, 9999},
+        {"SpinEditMinimumCueTrackLength", -5, -5},
+        // Choices: the default.
+        {"RadioGroupTrimAggressivity", 3, 0},
+        {"RadioGroupCueSplit", -1, 0},
+        {"RadioButtonID3Remove", 7, 1},
+        {"CheckBoxID3UpdateTrackName", 0x0103, 0}, // the low byte is 3
+        {"CheckBoxID3UpdateGenre", 0x0102, 2},
+        // Flags keep their meaning.
+        {"CheckBoxCleanup", 7, 1},
+        {"CheckBoxStayOnTop", -5, -1},
+        {"RadioGroupPreviewMode", 2, 1},
+        // The genre: its low byte, and no genre for a number without a name.
+        {"ComboBoxID3Genre", 300, 44},
+        {"ComboBoxID3Genre", 210, 255},
+        {"ComboBoxID3Genre", -1, 255},
+        {"ComboBoxID3Genre", 202, 202},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + "=" + std::to_string(c.Stored));
+        FakeSettingsStore store;
+        store.Values[{"Zefrin", c.Name}] = c.Stored;
+        SettingsRecord record = DefaultSettings();
+        const std::vector<SettingAdjustment> adjustments = ReadSettings(record, store);
+        const SettingRow& row = *FindSetting(c.Name);
+        EXPECT_EQ(SettingInteger(record, row), c.Taken);
+        // What the field held before it was brought into range: 8-bit fields the low byte.
+        const bool eightBit = std::holds_alternative<uint8_t SettingsRecord::*>(row.Field);
+        const int32_t found = eightBit ? c.Stored & 0xFF : c.Stored;
+        if (found == c.Taken) {
+            EXPECT_TRUE(adjustments.empty());
+        } else {
+            ASSERT_EQ(adjustments.size(), 1u);
+            EXPECT_EQ(adjustments[0].Row, &row);
+            EXPECT_EQ(adjustments[0].Found, std::to_string(found));
+            EXPECT_EQ(adjustments[0].Taken, std::to_string(c.Taken));
+        }
+    }
+
+    FakeSettingsStore store;
+    store.Values[{"Zefrin", "ComboBoxFadeDepth"}] = int32_t(9);
+    store.Values[{"Zefrin", "EditID3Comment"}] = std::string(31, 'c');
+    SettingsRecord record = DefaultSettings();
+    const std::vector<SettingAdjustment> adjustments = ReadSettings(record, store);
+    ASSERT_EQ(adjustments.size(), 2u);
+    EXPECT_EQ(AdjustmentText(adjustments[0]),
+              "ComboBoxFadeDepth: 9 is out of range (between 0 and 3), 3 is used instead");
+    EXPECT_EQ(AdjustmentText(adjustments[1]),
+              "EditID3Comment: the text is longer than 30 characters and is cut to \"" +
+                  std::string(30, 'c') + "\"");
+}
+
+TEST(ClampToRanges, LeavesEveryValueOneItsControlCanShow)
+{
+    // A record built by hand with nonsense everywhere.
+    SettingsRecord record;
+    for (const SettingRow& row : SettingsTable()) {
+        if (row.IsText())
+            SetSettingText(record, row, std::string(40, 'x'));
+        else
+            SetSettingInteger(record, row, row.Range.Items > 0 ? -7 : 0x7FFFFF7F);
+    }
+    const std::vector<SettingAdjustment> adjustments = ClampToRanges(record);
+    std::vector<std::string> adjusted;
+    for (const SettingAdjustment& adjustment : adjustments)
+        adjusted.push_back(adjustment.Row->Name);
+    // The cue track length has no limits; every other setting was out of range.
+    std::vector<std::string> expected;
+    for (const SettingRow& row : SettingsTable()) {
+        if (std::string(row.Name) != "SpinEditMinimumCueTrackLength")
+            expected.push_back(row.Name);
+    }
+    EXPECT_EQ(adjusted, expected);
+    for (const SettingRow& row : SettingsTable()) {
+        if (row.IsText()) {
+            EXPECT_EQ(SettingText(record, row).size(), SettingTextLimit) << row.Name;
+        } else {
+            EXPECT_TRUE(InSettingRange(row, SettingInteger(record, row))) << row.Name;
+        }
+    }
+    EXPECT_TRUE(ClampToRanges(record).empty());
+
+    SettingsRecord defaults = DefaultSettings();
+    EXPECT_TRUE(ClampToRanges(defaults).empty());
+}
+
 TEST(SetSettingByName, TakesNumbersAndTexts)
 {
     struct Case
@@ -257,6 +426,13 @@ TEST(SetSettingByName, TakesNumbersAndTexts)
         {"RadioGroupPreviewMode", "0xFFFFFFFF", "-1"},
         {"CheckBoxID3UpdateAlbumYear", "2", "2"},
         {"ComboBoxID3Genre", "0xff", "255"},
+        // The ends of the ranges are in them; 1 is on, as any non-zero flag.
+        {"CheckBoxStayOnTop", "1", "1"},
+        {"ComboBoxAddSilenceEnd", "26", "26"},
+        {"ComboBoxFadeDepth", "3", "3"},
+        {"SpinEditPreviewLength", "1", "1"},
+        {"ComboBoxID3Genre", "202", "202"},
+        {"SpinEditMinimumCueTrackLength", "-5", "-5"}, // a spin box without limits
         {"EditID3Comment", "  spaced \"quoted\"  ", "  spaced \"quoted\"  "},
         {"EditID3Track", "123456789012345678901234567890", "123456789012345678901234567890"},
         {"EditID3Album", "", ""},
@@ -290,10 +466,23 @@ TEST(SetSettingByName, RefusesWhatNoControlHolds)
          "The value of SpinEditPreviewLength must be a whole number (\"0x\" is not)"},
         {"SpinEditID3Year", "4294967296",
          "The value of SpinEditID3Year must be a whole number (\"4294967296\" is not)"},
-        {"CheckBoxID3UpdateGenre", "256",
-         "The value of CheckBoxID3UpdateGenre must lie between 0 and 255"},
-        {"RadioButtonID3Remove", "-1",
-         "The value of RadioButtonID3Remove must lie between 0 and 255"},
+        {"CheckBoxID3UpdateGenre", "3", "CheckBoxID3UpdateGenre must be between 0 and 2, not 3"},
+        {"CheckBoxID3UpdateGenre", "258",
+         "CheckBoxID3UpdateGenre must be between 0 and 2, not 258"}, // not its low byte
+        {"RadioButtonID3Remove", "-1", "RadioButtonID3Remove must be between 0 and 2, not -1"},
+        {"ComboBoxFadeDepth", "4", "ComboBoxFadeDepth must be between 0 and 3, not 4"},
+        {"ComboBoxAddSilenceEnd", "-1", "ComboBoxAddSilenceEnd must be between 0 and 26, not -1"},
+        {"SpinEditPreviewLength", "0x0B",
+         "SpinEditPreviewLength must be between 1 and 10, not 0x0B"},
+        {"SpinEditPreviewLength", "0", "SpinEditPreviewLength must be between 1 and 10, not 0"},
+        {"TrackBarDefaultAmplification", "-9",
+         "TrackBarDefaultAmplification must be between -8 and 8, not -9"},
+        {"SpinEditID3Year", "10000", "SpinEditID3Year must be between 0 and 9999, not 10000"},
+        {"ComboBoxID3Genre", "203",
+         "ComboBoxID3Genre must be between 0 and 202, or 255 for none, not 203"},
+        {"CheckBoxCleanup", "2", "CheckBoxCleanup must be 0 (off), -1 or 1 (on), not 2"},
+        {"RadioGroupPreviewMode", "0xFFFFFFFE",
+         "RadioGroupPreviewMode must be 0 (off), -1 or 1 (on), not 0xFFFFFFFE"},
         {"EditID3Track", "1234567890123456789012345678901",
          "EditID3Track holds at most 30 characters"},
         {"EditID3Artist", "two\nlines", "EditID3Artist takes no line breaks"},
