@@ -62,6 +62,10 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err)
     const std::vector<CommandDefinition> definitions = Definitions();
     const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
 
+    if (args.size() == 1 && args[0] == "--version") {
+        out << programName << ' ' << ZEFRIN_VERSION << '\n';
+        return 0;
+    }
     CliOptions options;
     try {
         options = ParseCommandLine(args, definitions);

@@ -239,6 +239,7 @@ std::string UsageText(const std::string& programName, std::span<const CommandDef
 
     std::string text = "Usage: " + programName + " COMMAND [OPTIONS] OPERANDS\n";
     text += "       " + programName + " --help\n";
+    text += "       " + programName + " --version\n";
     for (const CommandDefinition& command : commands) {
         text += "\n" + programName + " " + command.Name + " [OPTIONS] " + command.Operands + "\n";
         text += Wrapped("  ", command.Summary, 2);

@@ -147,5 +147,12 @@ TEST_F(Batch, SaveOfSeveralFilesGoesIntoAFolder)
         << toFile.Err;
 }
 
+TEST(Version, IsPrintedAlone)
+{
+    const Result version = RunInProcess({"--version"});
+    EXPECT_EQ(version.ExitCode, 0);
+    EXPECT_EQ(version.Out, std::string("zefrin-cli ") + ZEFRIN_VERSION + "\n");
+}
+
 } // namespace
 } // namespace zefrin
