@@ -94,12 +94,16 @@ void AnalyseVolume(StreamModel& model, const EngineContext& context, FrameDecode
         busy.emplace(model);
 
         uint8_t* const frame = input.get();
+        // Frames mostly follow each other: a seek only where something lies between them.
+        int64_t position = -1;
         for (int i = first; i < end; ++i) {
             FrameRecord& record = model.Frames[uint32_t(i)];
             ZEFRIN_ASSERT("UnitMain", record.Length <= InputBufferSize &&
                                           (record.HeaderSize == 4 || record.HeaderSize == 6));
-            SeekFile(handle, int64_t(record.Offset), context.Texts);
+            if (int64_t(record.Offset) != position)
+                SeekFile(handle, int64_t(record.Offset), context.Texts);
             ReadExact(handle, frame, record.Length, context.Texts);
+            position = int64_t(record.Offset) + record.Length;
 
             // Only Layer III has global gains; the same bits of a Layer I or II frame are
             // allocation and scale data that must not change.
