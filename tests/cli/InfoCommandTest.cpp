@@ -406,6 +406,13 @@ TEST_F(InfoCommand, UserSettingsAreReadOnlyWhenAskedFor)
     ASSERT_EQ(user.ExitCode, 0) << user.Err;
     EXPECT_EQ(DisplayText(defaults.Out, "EditBitrate"), "\"CBR 128Kbps\"");
     EXPECT_EQ(DisplayText(user.Out, "EditBitrate"), "\"VBR (127.9 Kbps average)\"");
+
+    // The program itself finds the same store through the environment.
+    const CommandResult binary = test::RunCommand(
+        "XDG_CONFIG_HOME=" + ShellQuote((*s_dir / "config").string()) + " " +
+        ShellQuote(ZEFRIN_CLI_PATH) + " info --json --user-settings " + ShellQuote(file.string()));
+    ASSERT_EQ(binary.ExitCode, 0) << binary.Err;
+    EXPECT_EQ(DisplayText(binary.Out, "EditBitrate"), "\"VBR (127.9 Kbps average)\"");
 }
 
 // Tag texts are bytes from the file: ISO-8859-1, and possibly control characters.

@@ -62,6 +62,22 @@ void WriteFileText(const fs::path& path, const std::string& text)
     WriteFileBytes(path, Bytes(text.begin(), text.end()));
 }
 
+ScopedEnvironment::ScopedEnvironment(const char* name, const std::string& value)
+    : m_name(name)
+{
+    if (const char* old = std::getenv(name))
+        m_old = old;
+    ::setenv(name, value.c_str(), 1);
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    if (m_old)
+        ::setenv(m_name, m_old->c_str(), 1);
+    else
+        ::unsetenv(m_name);
+}
+
 std::string ShellQuote(const std::string& text)
 {
     std::string quoted = "'";
