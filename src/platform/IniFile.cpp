@@ -94,7 +94,9 @@ IniFile IniFile::FromText(std::string_view text)
     while (!text.empty()) {
         size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
-        if (!line.empty() && line.back() == '\r')
+        // Every CR before the break goes with it (an editor's CR CR LF): one kept would be
+        // written back as part of the line and read as part of the value only after saving.
+        while (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         file.m_lines.emplace_back(line);
         if (end == std::string_view::npos)
