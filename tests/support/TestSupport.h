@@ -74,7 +74,9 @@ struct PcmShape
 void WritePcmWav(const std::filesystem::path& path, const PcmShape& shape);
 
 // Encodes a WAV file with lame or twolame; `options` are the encoder's own options.
-// Fails the current test (and returns an empty path) when the encoder fails.
+// Fails the current test (and returns an empty path) when the encoder fails. Within a ctest
+// run, the same input and options are encoded once: the result is kept in the folder named by
+// ZEFRIN_ENCODER_CACHE (which the run empties first) and copied from there afterwards.
 std::filesystem::path EncodeWithLame(const std::filesystem::path& wav,
                                      const std::filesystem::path& mp3, const std::string& options);
 std::filesystem::path EncodeWithTwolame(const std::filesystem::path& wav,
