@@ -1,5 +1,6 @@
 // zefrin-cli cue and split, run as the real program on an album made at test time: ten
 // tones of six seconds, each followed by two seconds of digital silence but the last.
+#include "support/CliSupport.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -14,18 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::CommandResult;
+using test::Lines;
+using test::Q;
+using test::RunCli;
 using test::ShellQuote;
-
-std::string Q(const fs::path& path)
-{
-    return ShellQuote(path.string());
-}
-
-CommandResult RunCli(const std::string& arguments, const fs::path& folder = {})
-{
-    const std::string cd = folder.empty() ? "" : "cd " + Q(folder) + " && ";
-    return test::RunCommand(cd + ShellQuote(ZEFRIN_CLI_PATH) + " " + arguments);
-}
 
 constexpr int TrackCount = 10;
 constexpr double ToneSeconds = 6.0;
@@ -68,15 +61,6 @@ std::string CueTimeAtOrAfter(long frame)
     const long hundredths = (frame * 1152 * 100 + 44100 - 1) / 44100;
     return TwoDigits(hundredths / 6000) + ":" + TwoDigits(hundredths / 100 % 60) + ":" +
            TwoDigits(hundredths % 100);
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 // "Label:" padded to the column where the values of the reports start.

@@ -1,3 +1,4 @@
+#include "support/CliSupport.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -10,36 +11,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::CommandResult;
+using test::JsonMember;
+using test::JsonNumber;
+using test::Q;
+using test::RunCli;
 using test::ShellQuote;
-
-CommandResult RunCli(const std::string& arguments)
-{
-    return test::RunCommand(ShellQuote(ZEFRIN_CLI_PATH) + " " + arguments);
-}
-
-std::string Q(const fs::path& path)
-{
-    return ShellQuote(path.string());
-}
-
-// The raw text of a top-level member of the JSON save and analyse write ("12", "\"a.mp3\"").
-std::string Member(const std::string& json, const std::string& key)
-{
-    const std::string marker = "\n  \"" + key + "\": ";
-    const size_t at = json.find(marker);
-    if (at == std::string::npos)
-        return "<missing " + key + ">";
-    const size_t start = at + marker.size();
-    size_t end = json.find('\n', start);
-    if (json[end - 1] == ',')
-        --end;
-    return json.substr(start, end - start);
-}
-
-long MemberNumber(const std::string& json, const std::string& key)
-{
-    return std::strtol(Member(json, key).c_str(), nullptr, 10);
-}
 
 std::string FfprobeFormat(const fs::path& path)
 {
@@ -186,8 +162,8 @@ TEST_F(SaveCommand, SaveAsKeepsTheFramesBetweenTheTrimmingPoints)
             RunCli("save --json " + c.Options + " -o " + Q(out) + " " + Q(s_source));
         ASSERT_EQ(r.ExitCode, 0) << r.Err;
         EXPECT_EQ(r.Err, "");
-        EXPECT_EQ(Member(r.Out, "WrittenName"), "\"" + out.string() + "\"");
-        const long begin = MemberNumber(r.Out, "Begin"), end = MemberNumber(r.Out, "End");
+        EXPECT_EQ(JsonMember(r.Out, "WrittenName"), "\"" + out.string() + "\"");
+        const long begin = JsonNumber(r.Out, "Begin"), end = JsonNumber(r.Out, "End");
         if (c.Begin >= 0) {
             EXPECT_EQ(begin, c.Begin);
             EXPECT_EQ(end, c.End);
@@ -200,10 +176,10 @@ TEST_F(SaveCommand, SaveAsKeepsTheFramesBetweenTheTrimmingPoints)
             EXPECT_LE(end, 21);
         }
         EXPECT_EQ(test::FfprobePacketCount(out), s_frames - begin - end + c.Added);
-        EXPECT_EQ(MemberNumber(r.Out, "OutputFrameCount"), s_frames - begin - end + c.Added);
+        EXPECT_EQ(JsonNumber(r.Out, "OutputFrameCount"), s_frames - begin - end + c.Added);
         const long size = long(fs::file_size(out));
-        EXPECT_EQ(MemberNumber(r.Out, "PredictedSize"), size);
-        EXPECT_EQ(MemberNumber(r.Out, "ActualSize"), size);
+        EXPECT_EQ(JsonNumber(r.Out, "PredictedSize"), size);
+        EXPECT_EQ(JsonNumber(r.Out, "ActualSize"), size);
         fs::remove(out);
     }
 }
@@ -231,11 +207,11 @@ TEST_F(SaveCommand, SaveInPlaceRewritesTheFileAndSavingAgainChangesNothing)
     const fs::path file = Copy("song.mp3");
     const CommandResult first = RunCli("save --json --in-place --begin 10 " + Q(file));
     ASSERT_EQ(first.ExitCode, 0) << first.Err;
-    EXPECT_EQ(Member(first.Out, "WrittenName"), "\"" + file.string() + "\"");
-    EXPECT_EQ(Member(first.Out, "NothingToChange"), "false");
+    EXPECT_EQ(JsonMember(first.Out, "WrittenName"), "\"" + file.string() + "\"");
+    EXPECT_EQ(JsonMember(first.Out, "NothingToChange"), "false");
     EXPECT_EQ(test::FfprobePacketCount(file), s_frames - 10);
-    EXPECT_EQ(MemberNumber(first.Out, "ActualSize"), long(fs::file_size(file)));
-    EXPECT_EQ(MemberNumber(first.Out, "PredictedSize"), long(fs::file_size(file)));
+    EXPECT_EQ(JsonNumber(first.Out, "ActualSize"), long(fs::file_size(file)));
+    EXPECT_EQ(JsonNumber(first.Out, "PredictedSize"), long(fs::file_size(file)));
 
     // Without an ID3v1 record to keep, a saved file has nothing left to change.
     const test::Bytes saved = test::ReadFileBytes(file);
@@ -251,9 +227,9 @@ TEST_F(SaveCommand, SaveInPlaceRewritesTheFileAndSavingAgainChangesNothing)
     ASSERT_EQ(renamed.ExitCode, 0) << renamed.Err;
     const fs::path named =
         m_dir / ("song (" + LengthInName(s_frames - 10 - FramesOfOneSecond) + ").mp3");
-    EXPECT_EQ(Member(renamed.Out, "WrittenName"), "\"" + named.string() + "\"");
+    EXPECT_EQ(JsonMember(renamed.Out, "WrittenName"), "\"" + named.string() + "\"");
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_EQ(MemberNumber(renamed.Out, "ActualSize"), long(fs::file_size(named)));
+    EXPECT_EQ(JsonNumber(renamed.Out, "ActualSize"), long(fs::file_size(named)));
 }
 
 // The window asks before it saves a .wav file that has a WAV header without one; the tool
@@ -330,11 +306,11 @@ TEST_F(SaveCommand, SaveAsIntoAFolderUsesTheProposedName)
                                        Q(folder) + " " + Q(s_source));
         ASSERT_EQ(r.ExitCode, 0) << r.Err;
         const fs::path expected = folder / c.Name;
-        EXPECT_EQ(Member(r.Out, "WrittenName"), "\"" + expected.string() + "\"");
+        EXPECT_EQ(JsonMember(r.Out, "WrittenName"), "\"" + expected.string() + "\"");
         ASSERT_TRUE(fs::exists(expected));
         EXPECT_EQ(FfprobeFormat(expected), c.Format);
-        EXPECT_EQ(MemberNumber(r.Out, "ActualSize"), long(fs::file_size(expected)));
-        EXPECT_EQ(MemberNumber(r.Out, "PredictedSize"), long(fs::file_size(expected)));
+        EXPECT_EQ(JsonNumber(r.Out, "ActualSize"), long(fs::file_size(expected)));
+        EXPECT_EQ(JsonNumber(r.Out, "PredictedSize"), long(fs::file_size(expected)));
         fs::remove_all(folder);
     }
 }
