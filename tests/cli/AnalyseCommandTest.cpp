@@ -46,11 +46,9 @@ class AnalyseCommand : public ::testing::Test
         pcm.Seconds = 3.0;
         pcm.SilenceBefore = 0.5;
         pcm.SilenceAfter = 0.5;
-        test::WritePcmWav(*s_dir / "quiet.wav", pcm);
-        s_quiet = test::EncodeWithLame(*s_dir / "quiet.wav", *s_dir / "quiet.mp3", "-b 128");
+        s_quiet = test::MakeMp3(*s_dir, "quiet", pcm, "-b 128");
         pcm.Amplitude = 30000; // about -0.8 dBFS: above the default target of -3 dB
-        test::WritePcmWav(*s_dir / "loud.wav", pcm);
-        s_loud = test::EncodeWithLame(*s_dir / "loud.wav", *s_dir / "loud.mp3", "-b 128");
+        s_loud = test::MakeMp3(*s_dir, "loud", pcm, "-b 128");
     }
     static void TearDownTestSuite() { s_dir.reset(); }
 

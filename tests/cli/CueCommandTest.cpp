@@ -343,11 +343,7 @@ TEST_F(CueCommand, RefusedCommandLinesAndLayersNameTheProblem)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Arguments);
-        const CommandResult r = RunCli(c.Arguments);
-        EXPECT_EQ(r.ExitCode, 2);
-        const std::string expected = "zefrin-cli: " + c.Message + "\n\nUsage: ";
-        EXPECT_EQ(r.Err.substr(0, expected.size()), expected) << r.Err.substr(0, 300);
-        EXPECT_EQ(r.Out, "");
+        test::ExpectUsageError(RunCli(c.Arguments), c.Message);
     }
     EXPECT_FALSE(fs::exists(m_dir / "album.cue"));
 

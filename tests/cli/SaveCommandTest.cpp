@@ -36,8 +36,7 @@ class SaveCommand : public ::testing::Test
         pcm.Seconds = 3.0;
         pcm.SilenceBefore = 0.5;
         pcm.SilenceAfter = 0.5;
-        test::WritePcmWav(*s_dir / "tone.wav", pcm);
-        s_source = test::EncodeWithLame(*s_dir / "tone.wav", *s_dir / "tone.mp3", "-b 128");
+        s_source = test::MakeMp3(*s_dir, "tone", pcm, "-b 128");
         s_frames = test::FfprobePacketCount(s_source);
         s_sourceBytes = test::ReadFileBytes(s_source);
     }
@@ -127,11 +126,7 @@ TEST_F(SaveCommand, UsageErrorsNameTheProblemAndWriteNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Arguments);
-        const CommandResult r = RunCli(c.Arguments);
-        EXPECT_EQ(r.ExitCode, 2);
-        const std::string expected = "zefrin-cli: " + c.Message + "\n\nUsage: ";
-        EXPECT_EQ(r.Err.substr(0, expected.size()), expected) << r.Err.substr(0, 300);
-        EXPECT_EQ(r.Out, "");
+        test::ExpectUsageError(RunCli(c.Arguments), c.Message);
         EXPECT_FALSE(fs::exists(out));
     }
 }

@@ -17,6 +17,14 @@ CommandResult RunCli(const std::string& arguments, const std::filesystem::path& 
     return RunCommand(cd + CliProgram() + " " + arguments);
 }
 
+void ExpectUsageError(const CommandResult& result, const std::string& message)
+{
+    EXPECT_EQ(result.ExitCode, 2);
+    const std::string expected = "zefrin-cli: " + message + "\n\nUsage: ";
+    EXPECT_EQ(result.Err.substr(0, expected.size()), expected) << result.Err.substr(0, 300);
+    EXPECT_EQ(result.Out, "");
+}
+
 std::string Q(const std::filesystem::path& path)
 {
     return ShellQuote(path.string());

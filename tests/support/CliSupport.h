@@ -17,6 +17,10 @@ std::string CliProgram();
 // given.
 CommandResult RunCli(const std::string& arguments, const std::filesystem::path& folder = {});
 
+// The answer to a usage error: exit code 2, nothing on stdout, and on stderr "zefrin-cli: ",
+// `message` and the usage text.
+void ExpectUsageError(const CommandResult& result, const std::string& message);
+
 // A path quoted for the shell.
 std::string Q(const std::filesystem::path& path);
 

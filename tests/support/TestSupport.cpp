@@ -229,6 +229,14 @@ fs::path EncodeWithTwolame(const fs::path& wav, const fs::path& mp2, const std::
     return Encode("twolame", wav, mp2, options);
 }
 
+fs::path MakeMp3(const TempDir& dir, const std::string& name, const PcmShape& shape,
+                 const std::string& options)
+{
+    const fs::path wav = dir / (name + ".wav");
+    WritePcmWav(wav, shape);
+    return EncodeWithLame(wav, dir / (name + ".mp3"), options);
+}
+
 uint32_t SynthHeaderWord(const SynthFrameShape& shape)
 {
     uint32_t raw = 0xE0FF;

@@ -82,6 +82,10 @@ std::filesystem::path EncodeWithLame(const std::filesystem::path& wav,
 std::filesystem::path EncodeWithTwolame(const std::filesystem::path& wav,
                                         const std::filesystem::path& mp2,
                                         const std::string& options);
+// NAME.wav of `shape` in `dir`, encoded with lame `options` into NAME.mp3; empty path on
+// failure.
+std::filesystem::path MakeMp3(const TempDir& dir, const std::string& name, const PcmShape& shape,
+                              const std::string& options);
 
 // Frames built by hand: a valid header word (file order) with the given fields and a payload.
 struct SynthFrameShape
