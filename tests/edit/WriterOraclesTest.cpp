@@ -63,18 +63,20 @@ fs::path Source(const std::string& name)
         // bytes), holding frame and byte counts but no room for a seek table.
         const Bytes vbr = ReadFileBytes(Source("vbr"));
         const std::vector<WalkedFrame> frames = WalkFrames(vbr, 0, vbr.size());
-        Bytes file(104, 0);
+        // Made at its final size: the frame, then the audio after the old Xing frame.
+        const size_t audioStart = frames[1].Offset;
+        Bytes file(104 + (vbr.size() - audioStart), 0);
         std::copy_n(vbr.begin(), 4, file.begin());
         file[1] |= 1;                               // no CRC
         file[2] = uint8_t((file[2] & 0x0C) | 0x10); // 32 kbit/s, no padding
-        const auto audio = uint32_t(vbr.size() - frames[1].Offset);
+        const auto audio = uint32_t(vbr.size() - audioStart);
         const uint32_t fields[] = {3, uint32_t(frames.size() - 1), audio + 104};
         std::memcpy(file.data() + 36, "Xing", 4);
         for (size_t i = 0; i < 3; ++i) {
             for (int b = 0; b < 4; ++b)
                 file[40 + 4 * i + size_t(b)] = uint8_t(fields[i] >> (24 - 8 * b));
         }
-        file.insert(file.end(), vbr.begin() + long(frames[1].Offset), vbr.end());
+        std::copy(vbr.begin() + long(audioStart), vbr.end(), file.begin() + 104);
         WriteFileBytes(mp3, file);
     } else if (name == "tagged" || name == "tagged1" || name == "vbrtagged1") {
         Bytes file = Id3v23Tag(
