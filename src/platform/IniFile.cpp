@@ -94,7 +94,9 @@ IniFile IniFile::FromText(std::string_view text)
     while (!text.empty()) {
         size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
-        if (!line.empty() && line.back() == '\r')
+        // Every CR before the break goes with it (an editor's CR CR LF): one kept would be
+        // written back as part of the line and read as part of the value only after saving.
+        while (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         file.m_lines.emplace_back(line);
         if (end == std::string_view::npos)
@@ -210,8 +212,10 @@ std::string IniFile::Text() const
     return text;
 }
 
-void IniFile::Save(const fs::path& path) const
+void IniFile::Save(const fs::path& path, const std::string& failureMessage) const
 {
+    const std::string message =
+        failureMessage.empty() ? "Unable to write " + path.string() : failureMessage;
     std::error_code ignored;
     fs::path target = fs::is_symlink(path, ignored) ? fs::canonical(path, ignored) : path;
     if (target.empty())
@@ -227,7 +231,7 @@ void IniFile::Save(const fs::path& path) const
     ::unlink(temporary.c_str());
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
-        RaiseWithSystemError("Unable to write " + path.string());
+        RaiseWithSystemError(message);
     try {
         if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0)
             throw std::system_error(errno, std::generic_category());
@@ -245,8 +249,17 @@ void IniFile::Save(const fs::path& path) const
         if (fd >= 0)
             ::close(fd);
         ::unlink(temporary.c_str());
-        RaiseWithSystemError("Unable to write " + path.string(), failure.code().value());
+        RaiseWithSystemError(message, failure.code().value());
     }
+}
+
+std::string IniValueText(std::string_view value)
+{
+    bool blankAtEnd = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()));
+    bool quoted = value.size() >= 2 && value.front() == '"' && value.back() == '"';
+    if (blankAtEnd || quoted)
+        return "\"" + std::string(value) + "\"";
+    return std::string(value);
 }
 
 IniSettingsStore::IniSettingsStore(fs::path path)
@@ -289,9 +302,7 @@ void IniSettingsStore::WriteInteger(const std::string& section, const std::strin
 void IniSettingsStore::WriteString(const std::string& section, const std::string& name,
                                    const std::string& value)
 {
-    bool blankAtEnd = !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()));
-    bool quoted = value.size() >= 2 && value.front() == '"' && value.back() == '"';
-    m_file.Write(section, name, blankAtEnd || quoted ? "\"" + value + "\"" : value);
+    m_file.Write(section, name, IniValueText(value));
     m_pending = true;
 }
 

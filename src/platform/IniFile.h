@@ -48,8 +48,9 @@ class IniFile
 
     // Replaces the file at `path` with Text(): written to a temporary file in the same folder
     // and renamed over it, so a failure leaves the old file whole. A symbolic link is followed.
-    // Raises an Error with the system's text on failure.
-    void Save(const std::filesystem::path& path) const;
+    // Raises a SystemError on failure: `failureMessage` (by default "Unable to write " and the
+    // path) followed by the system's text.
+    void Save(const std::filesystem::path& path, const std::string& failureMessage = {}) const;
 
   private:
     std::optional<size_t> FindKeyLine(std::string_view section, std::string_view key) const;
@@ -58,12 +59,15 @@ class IniFile
     std::string m_lineBreak = "\n";
 };
 
+// The text to store for a value so that reading gives the value back: a value that the
+// reading rules would change (blanks at either end, or enclosing quotes of its own) goes inside
+// one more pair of quotes.
+std::string IniValueText(std::string_view value);
+
 // The settings store over an ini file. The file is read when the store is made; writes collect
 // in memory and reach the disk at Flush (which WriteSettings calls). Integers are written as
 // decimal text and read in decimal or "0x" hexadecimal; a value that is no number gives the
-// default. A text that the reading rules would change (blanks at either end, or enclosing
-// quotes of its own) is written inside one more pair of quotes, so every text reads back as
-// written.
+// default. Texts are written as IniValueText gives them, so every text reads back as written.
 class IniSettingsStore : public SettingsStore
 {
   public:

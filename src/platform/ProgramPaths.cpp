@@ -1,13 +1,11 @@
 #include "ProgramPaths.h"
 
 #include "IniFile.h"
+#include "UserFolders.h"
 #include "core/Errors.h"
 #include "settings/SettingsTable.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
-#include <QString>
+#include <unistd.h>
 
 namespace zefrin {
 
@@ -23,9 +21,11 @@ std::string WithSlash(std::string folder)
 }
 
 // A folder the preview file can go to: it exists or could be made, and it takes new files.
-bool UsableFolder(const QString& folder)
+bool UsableFolder(const fs::path& folder)
 {
-    return !folder.isEmpty() && QDir().mkpath(folder) && QFileInfo(folder).isWritable();
+    std::error_code error;
+    fs::create_directories(folder, error);
+    return !error && fs::is_directory(folder, error) && ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
 } // namespace
@@ -44,14 +44,14 @@ const std::string& ProgramFolder()
 
 std::string FindPreviewFilePath()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    fs::path folder = UserDataFolder();
     if (!UsableFolder(folder))
-        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        folder = UserDocumentsFolder();
     if (!UsableFolder(folder))
-        folder = QDir::homePath();
+        folder = UserHomeFolder();
     if (!UsableFolder(folder))
-        folder = QDir::tempPath();
-    return WithSlash(folder.toStdString()) + "Zefrin.preview.mp3";
+        folder = TemporaryFolder();
+    return WithSlash(folder.string()) + "Zefrin.preview.mp3";
 }
 
 const std::string& PreviewFilePath()

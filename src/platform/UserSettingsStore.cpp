@@ -1,93 +1,160 @@
 #include "UserSettingsStore.h"
 
+#include "IniFile.h"
+#include "QtSettingsText.h"
+#include "UserFolders.h"
 #include "core/Errors.h"
 
-#include <QSettings>
-#include <QString>
-#include <QVariant>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <vector>
 
 namespace zefrin {
 
+namespace fs = std::filesystem;
+
 namespace {
 
-QString KeyOf(const std::string& section, const std::string& name)
+std::optional<fs::path>& FolderForTests()
 {
-    // Section "Zefrin" is the top level: the values sit directly in Software\Zefrin.
-    if (section == "Zefrin")
-        return QString::fromStdString(name);
-    return QString::fromStdString(section) + "/" + QString::fromStdString(name);
+    static std::optional<fs::path> folder;
+    return folder;
 }
+
+fs::path ConfigFolder()
+{
+    return FolderForTests() ? *FolderForTests() : UserConfigFolder();
+}
+
+// The values of the file QSettings wrote, as they would stand in the new file.
+IniFile FromEarlierStore(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    IniFile file;
+    for (const QtSettingsValue& value : ReadQtSettingsText(text)) {
+        try {
+            // QSettings kept the top-level section "Zefrin" at its own top level.
+            file.Write(value.Group.empty() ? "Zefrin" : value.Group, value.Key,
+                       IniValueText(value.Value));
+        } catch (const Error&) {
+            // A name or value our format cannot hold (a line break, say): no setting of ours
+            // was written so, and losing a hand-made one beats refusing to start.
+        }
+    }
+    return file;
+}
+
+struct PendingWrite
+{
+    std::string Section;
+    std::string Name;
+    std::string Text; // as stored in the file
+};
 
 } // namespace
 
 struct UserSettingsStore::Impl
 {
-    QSettings Settings{QSettings::NativeFormat, QSettings::UserScope, "Zefrin"};
+    fs::path Path;
+    fs::path EarlierPath;
+    IniFile File;
+    std::vector<PendingWrite> Pending;
+
+    IniFile ReadFile() const
+    {
+        // A folder missing from the path (or a file in its place) means no store yet; the
+        // failure, if any, comes at Flush.
+        std::error_code error;
+        if (fs::exists(Path, error))
+            return IniFile::Load(Path);
+        if (fs::exists(EarlierPath, error))
+            return FromEarlierStore(EarlierPath);
+        return IniFile();
+    }
+
+    void Write(const std::string& section, const std::string& name, std::string text)
+    {
+        File.Write(section, name, text);
+        Pending.push_back({section, name, std::move(text)});
+    }
 };
 
 UserSettingsStore::UserSettingsStore()
     : m_impl(std::make_unique<Impl>())
 {
+    const fs::path folder = ConfigFolder();
+    m_impl->Path = folder / "Zefrin" / "Zefrin.conf";
+    m_impl->EarlierPath = folder / "Zefrin.conf";
+    m_impl->File = m_impl->ReadFile();
 }
 
-UserSettingsStore::~UserSettingsStore() = default;
+UserSettingsStore::~UserSettingsStore()
+{
+    try {
+        Flush();
+    } catch (const Error&) {
+        // Destructors must not throw; WriteSettings has flushed and reported already.
+    }
+}
 
 int32_t UserSettingsStore::ReadInteger(const std::string& section, const std::string& name,
                                        int32_t defaultValue) const
 {
-    QVariant value = m_impl->Settings.value(KeyOf(section, name));
-    if (!value.isValid())
+    std::optional<std::string> text = m_impl->File.Read(section, name);
+    if (!text)
         return defaultValue;
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        // A 32-bit value, as the registry keeps integers.
-        return static_cast<int32_t>(static_cast<uint32_t>(value.toLongLong()));
-    default:
-        // A string (every value of the Linux file reads back as one): its decimal text.
-        return ParseSettingInteger(value.toString().toStdString(), false).value_or(defaultValue);
-    }
+    // Decimal only: the registry's strings were read so, and "0x10" is no number there.
+    return ParseSettingInteger(*text, false).value_or(defaultValue);
 }
 
 std::string UserSettingsStore::ReadString(const std::string& section, const std::string& name,
                                           const std::string& defaultValue) const
 {
-    QVariant value = m_impl->Settings.value(KeyOf(section, name));
-    if (!value.isValid())
-        return defaultValue;
-    return value.toString().toStdString();
+    return m_impl->File.ReadString(section, name, defaultValue);
 }
 
 void UserSettingsStore::WriteInteger(const std::string& section, const std::string& name,
                                      int32_t value)
 {
-    m_impl->Settings.setValue(KeyOf(section, name), int(value));
+    m_impl->Write(section, name, std::to_string(value));
 }
 
 void UserSettingsStore::WriteString(const std::string& section, const std::string& name,
                                     const std::string& value)
 {
-    m_impl->Settings.setValue(KeyOf(section, name), QString::fromStdString(value));
+    m_impl->Write(section, name, IniValueText(value));
 }
 
 void UserSettingsStore::Flush()
 {
-    m_impl->Settings.sync();
-    if (m_impl->Settings.status() != QSettings::NoError)
-        throw Error("Unable to write the settings to " + Location());
+    if (m_impl->Pending.empty())
+        return;
+    const std::string failure = "Unable to write the settings to " + Location();
+    std::error_code error;
+    fs::create_directories(m_impl->Path.parent_path(), error);
+    if (error)
+        RaiseWithSystemError(failure, error.value());
+    IniFile file = m_impl->ReadFile();
+    for (const PendingWrite& write : m_impl->Pending)
+        file.Write(write.Section, write.Name, write.Text);
+    file.Save(m_impl->Path, failure);
+    m_impl->File = std::move(file);
+    m_impl->Pending.clear();
 }
 
 std::string UserSettingsStore::Location() const
 {
-    return m_impl->Settings.fileName().toStdString();
+    return m_impl->Path.string();
 }
 
-void SetUserSettingsFolderForTests(const std::filesystem::path& folder)
+void SetUserSettingsFolderForTests(const fs::path& folder)
 {
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                       QString::fromStdString(folder.string()));
+    if (folder.empty())
+        FolderForTests().reset();
+    else
+        FolderForTests() = folder;
 }
 
 } // namespace zefrin

@@ -56,12 +56,4 @@ void LoadFrames(StreamModel& model, const Bytes& file)
     }
 }
 
-std::filesystem::path MakeMp3(const TempDir& dir, const std::string& name, const PcmShape& shape,
-                              const std::string& options)
-{
-    const auto wav = dir / (name + ".wav");
-    WritePcmWav(wav, shape);
-    return EncodeWithLame(wav, dir / (name + ".mp3"), options);
-}
-
 } // namespace zefrin::test

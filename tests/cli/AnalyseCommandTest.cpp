@@ -4,6 +4,7 @@
 #include "edit/Fades.h"
 #include "platform/Mp3FrameDecoder.h"
 #include "settings/SettingsTable.h"
+#include "support/CliSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,25 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::CommandResult;
+using test::JsonMember;
+using test::RunCli;
 using test::ShellQuote;
-
-CommandResult RunCli(const std::string& arguments)
-{
-    return test::RunCommand(ShellQuote(ZEFRIN_CLI_PATH) + " " + arguments);
-}
-
-std::string Member(const std::string& json, const std::string& key)
-{
-    const std::string marker = "\n  \"" + key + "\": ";
-    const size_t at = json.find(marker);
-    if (at == std::string::npos)
-        return "<missing " + key + ">";
-    const size_t start = at + marker.size();
-    size_t end = json.find('\n', start);
-    if (json[end - 1] == ',')
-        --end;
-    return json.substr(start, end - start);
-}
 
 // What the Auto button computes, straight from the engine: open, then analyse the kept frames.
 NormalisationResult EngineAutoVolume(const fs::path& file, int begin, int end,
@@ -61,11 +46,9 @@ class AnalyseCommand : public ::testing::Test
         pcm.Seconds = 3.0;
         pcm.SilenceBefore = 0.5;
         pcm.SilenceAfter = 0.5;
-        test::WritePcmWav(*s_dir / "quiet.wav", pcm);
-        s_quiet = test::EncodeWithLame(*s_dir / "quiet.wav", *s_dir / "quiet.mp3", "-b 128");
+        s_quiet = test::MakeMp3(*s_dir, "quiet", pcm, "-b 128");
         pcm.Amplitude = 30000; // about -0.8 dBFS: above the default target of -3 dB
-        test::WritePcmWav(*s_dir / "loud.wav", pcm);
-        s_loud = test::EncodeWithLame(*s_dir / "loud.wav", *s_dir / "loud.mp3", "-b 128");
+        s_loud = test::MakeMp3(*s_dir, "loud", pcm, "-b 128");
     }
     static void TearDownTestSuite() { s_dir.reset(); }
 
@@ -110,12 +93,12 @@ TEST_F(AnalyseCommand, ShowsWhatTheEngineComputesForTheKeptFrames)
 
         const CommandResult r = RunCli(arguments + ShellQuote(c.File->string()));
         ASSERT_EQ(r.ExitCode, 0) << r.Err;
-        EXPECT_EQ(Member(r.Out, "FirstFrame"), std::to_string(c.Begin));
-        EXPECT_EQ(Member(r.Out, "PeakAmplitude"), std::to_string(engine.PeakAmplitude));
-        EXPECT_EQ(Member(r.Out, "PanelVolumeMax"), "\"" + engine.PanelVolumeMax + "\"");
-        EXPECT_EQ(Member(r.Out, "AmplificationPosition"),
+        EXPECT_EQ(JsonMember(r.Out, "FirstFrame"), std::to_string(c.Begin));
+        EXPECT_EQ(JsonMember(r.Out, "PeakAmplitude"), std::to_string(engine.PeakAmplitude));
+        EXPECT_EQ(JsonMember(r.Out, "PanelVolumeMax"), "\"" + engine.PanelVolumeMax + "\"");
+        EXPECT_EQ(JsonMember(r.Out, "AmplificationPosition"),
                   std::to_string(engine.AmplificationPosition));
-        EXPECT_EQ(Member(r.Out, "PanelVolume"),
+        EXPECT_EQ(JsonMember(r.Out, "PanelVolume"),
                   "\"" + AmplificationText(engine.AmplificationPosition) + "\"");
     }
 
@@ -170,7 +153,7 @@ TEST_F(AnalyseCommand, SaveNormalizeUsesTheProposedPosition)
     const CommandResult analysed =
         RunCli("analyse --json --begin 25 " + ShellQuote(s_quiet.string()));
     ASSERT_EQ(analysed.ExitCode, 0) << analysed.Err;
-    const std::string position = Member(analysed.Out, "AmplificationPosition");
+    const std::string position = JsonMember(analysed.Out, "AmplificationPosition");
     ASSERT_NE(position, "0"); // the quiet tone is raised
 
     test::TempDir dir;
@@ -180,7 +163,7 @@ TEST_F(AnalyseCommand, SaveNormalizeUsesTheProposedPosition)
         RunCli("save --json --normalize --begin 25 -o " + ShellQuote(normalized.string()) + " " +
                ShellQuote(s_quiet.string()));
     ASSERT_EQ(saved.ExitCode, 0) << saved.Err;
-    EXPECT_EQ(Member(saved.Out, "Amplification"), position);
+    EXPECT_EQ(JsonMember(saved.Out, "Amplification"), position);
     ASSERT_EQ(RunCli("save --begin 25 --gain " + position + " -o " + ShellQuote(gained.string()) +
                      " " + ShellQuote(s_quiet.string()))
                   .ExitCode,

@@ -1,5 +1,6 @@
 // zefrin-cli cue and split, run as the real program on an album made at test time: ten
 // tones of six seconds, each followed by two seconds of digital silence but the last.
+#include "support/CliSupport.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -14,18 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::CommandResult;
+using test::Lines;
+using test::Q;
+using test::RunCli;
 using test::ShellQuote;
-
-std::string Q(const fs::path& path)
-{
-    return ShellQuote(path.string());
-}
-
-CommandResult RunCli(const std::string& arguments, const fs::path& folder = {})
-{
-    const std::string cd = folder.empty() ? "" : "cd " + Q(folder) + " && ";
-    return test::RunCommand(cd + ShellQuote(ZEFRIN_CLI_PATH) + " " + arguments);
-}
 
 constexpr int TrackCount = 10;
 constexpr double ToneSeconds = 6.0;
@@ -68,15 +61,6 @@ std::string CueTimeAtOrAfter(long frame)
     const long hundredths = (frame * 1152 * 100 + 44100 - 1) / 44100;
     return TwoDigits(hundredths / 6000) + ":" + TwoDigits(hundredths / 100 % 60) + ":" +
            TwoDigits(hundredths % 100);
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 // "Label:" padded to the column where the values of the reports start.
@@ -359,11 +343,7 @@ TEST_F(CueCommand, RefusedCommandLinesAndLayersNameTheProblem)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Arguments);
-        const CommandResult r = RunCli(c.Arguments);
-        EXPECT_EQ(r.ExitCode, 2);
-        const std::string expected = "zefrin-cli: " + c.Message + "\n\nUsage: ";
-        EXPECT_EQ(r.Err.substr(0, expected.size()), expected) << r.Err.substr(0, 300);
-        EXPECT_EQ(r.Out, "");
+        test::ExpectUsageError(RunCli(c.Arguments), c.Message);
     }
     EXPECT_FALSE(fs::exists(m_dir / "album.cue"));
 

@@ -2,6 +2,7 @@
 // writing, a full disk, pipes, devices and symbolic links where files are expected. Whatever
 // happens, an output appears whole under its name or not at all, and an older file of that
 // name stays as it was.
+#include "support/CliSupport.h"
 #include "support/TestSupport.h"
 
 #include <chrono>
@@ -24,17 +25,13 @@ namespace fs = std::filesystem;
 using std::chrono::microseconds;
 using test::Bytes;
 using test::CommandResult;
+using test::Q;
 using test::ShellQuote;
-
-std::string Q(const fs::path& path)
-{
-    return ShellQuote(path.string());
-}
 
 // The program, given at most 20 seconds: a command that blocks shows as exit code 124.
 CommandResult RunCli(const std::string& arguments)
 {
-    return test::RunCommand("timeout 20 " + ShellQuote(ZEFRIN_CLI_PATH) + " " + arguments);
+    return test::RunCommand("timeout 20 " + test::CliProgram() + " " + arguments);
 }
 
 // Frames of 128 kbit/s, `frames` of them: 20000 make 8.7 minutes and 8 MB.

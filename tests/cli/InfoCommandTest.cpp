@@ -1,6 +1,8 @@
 #include "cli/Cli.h"
 #include "core/FrameHeader.h"
 #include "platform/UserSettingsStore.h"
+#include "support/CliSupport.h"
+#include "support/TagBuilders.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -17,6 +19,7 @@ namespace fs = std::filesystem;
 using test::Append;
 using test::Bytes;
 using test::CommandResult;
+using test::Lines;
 using test::ShellQuote;
 using test::SynthFrameShape;
 
@@ -34,77 +37,15 @@ CommandResult RunInProcess(std::vector<std::string> args)
     return result;
 }
 
-CommandResult RunBinary(const std::string& arguments)
-{
-    return test::RunCommand(ShellQuote(ZEFRIN_CLI_PATH) + " " + arguments);
-}
-
-// The raw text of a member of the JSON the info command writes ("3", "\"CBR\"", "true"),
-// found by its indentation: two spaces for top-level members, four inside "Display".
-std::string MemberText(const std::string& json, const std::string& key, size_t indent)
-{
-    const std::string marker = "\n" + std::string(indent, ' ') + "\"" + key + "\": ";
-    const size_t at = json.find(marker);
-    if (at == std::string::npos)
-        return "<missing " + key + ">";
-    const size_t start = at + marker.size();
-    size_t end = json.find('\n', start);
-    if (json[end - 1] == ',')
-        --end;
-    return json.substr(start, end - start);
-}
-
 std::string TopLevel(const std::string& json, const std::string& key)
 {
-    return MemberText(json, key, 2);
+    return test::JsonMember(json, key, 2);
 }
 
+// A member of "Display", the texts of the window's fields.
 std::string DisplayText(const std::string& json, const std::string& key)
 {
-    return MemberText(json, key, 4);
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-Bytes TextBytes(const std::string& text)
-{
-    return Bytes(text.begin(), text.end());
-}
-
-Bytes Id3v1Record(const std::string& title, const std::string& artist, uint8_t genre)
-{
-    Bytes record(128, 0);
-    std::memcpy(record.data(), "TAG", 3);
-    std::memcpy(record.data() + 3, title.data(), std::min<size_t>(title.size(), 30));
-    std::memcpy(record.data() + 33, artist.data(), std::min<size_t>(artist.size(), 30));
-    std::memcpy(record.data() + 93, "1999", 4);
-    record[127] = genre;
-    return record;
-}
-
-// A version 2.3 tag with one ISO-8859-1 title frame.
-Bytes Id3v2WithTitle(const std::string& title)
-{
-    Bytes frame = TextBytes("TIT2");
-    const auto size = uint32_t(title.size() + 1);
-    for (int shift : {24, 16, 8, 0})
-        frame.push_back(uint8_t(size >> shift));
-    frame.insert(frame.end(), {0, 0, 0});
-    Append(frame, TextBytes(title));
-    Bytes tag = TextBytes("ID3");
-    tag.insert(tag.end(), {3, 0, 0});
-    const auto tagSize = uint32_t(frame.size());
-    for (int shift : {21, 14, 7, 0})
-        tag.push_back(uint8_t((tagSize >> shift) & 0x7F));
-    Append(tag, frame);
-    return tag;
+    return test::JsonMember(json, key, 4);
 }
 
 // Fixtures shared by the tests: lame output is made once.
@@ -165,7 +106,7 @@ TEST_F(InfoCommand, ExitCodesAndMessagesOfTheBinary)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Arguments);
-        const CommandResult r = RunBinary(c.Arguments);
+        const CommandResult r = test::RunCli(c.Arguments);
         EXPECT_EQ(r.ExitCode, c.ExitCode);
         if (c.WholeErr) {
             EXPECT_EQ(r.Err, c.ErrStart);
@@ -210,8 +151,8 @@ TEST_F(InfoCommand, JsonOfALameFileParsesAndCountsTheFramesAsFfprobe)
         "  d['Reference']['Bitrate'], d['Display']['EditBitrate'], d['Id3v1'],\n"
         "  joined, frames[0]['Offset'] == d['Reference']['FrameLength'] or\n"
         "  frames[0]['Offset'] == d['Reference']['FrameLength'] - 1, missing)\n";
-    const CommandResult r = RunBinary("info --json --frames " + ShellQuote(s_lameCbr.string()) +
-                                      " | python3 -c " + ShellQuote(check));
+    const CommandResult r = test::RunCli("info --json --frames " + ShellQuote(s_lameCbr.string()) +
+                                         " | python3 -c " + ShellQuote(check));
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(r.Out, std::to_string(packets) + " " + std::to_string(packets) +
                          " True False 128 CBR+ 128Kbps None True True []\n");
@@ -452,14 +393,24 @@ TEST_F(InfoCommand, UserSettingsAreReadOnlyWhenAskedFor)
     EXPECT_EQ(user.Err, "warning: " + UserSettingsStore().Location() +
                             ": ComboBoxNormlizeAt: 12 is out of range (between 0 and 4), 4 is "
                             "used instead\n");
+
+    // The program itself finds the same store through the environment.
+    const CommandResult binary = test::RunCommand(
+        "XDG_CONFIG_HOME=" + ShellQuote((*s_dir / "config").string()) + " " +
+        ShellQuote(ZEFRIN_CLI_PATH) + " info --json --user-settings " + ShellQuote(file.string()));
+    ASSERT_EQ(binary.ExitCode, 0) << binary.Err;
+    EXPECT_EQ(DisplayText(binary.Out, "EditBitrate"), "\"VBR (127.9 Kbps average)\"");
 }
 
 // Tag texts are bytes from the file: ISO-8859-1, and possibly control characters.
 TEST_F(InfoCommand, TagTextsReachTerminalAndJsonSafely)
 {
-    Bytes data = Id3v2WithTitle("Caf\xE9 \x1b[31mred");
+    Bytes data = test::Id3v23Tag({{"TIT2", test::Latin1TextBody("Caf\xE9 \x1b[31mred")}});
     Append(data, test::ReadFileBytes(s_lameCbr));
-    Append(data, Id3v1Record("Bad\x1b]0;pwned\x07Title \"q\"", "Sigur R\xF3s", 17));
+    Append(data, test::Id3v1Record({.Title = "Bad\x1b]0;pwned\x07Title \"q\"",
+                                    .Artist = "Sigur R\xF3s",
+                                    .Year = "1999",
+                                    .Genre = 17}));
     const fs::path file = *s_dir / "tagged.mp3";
     test::WriteFileBytes(file, data);
 
@@ -479,8 +430,8 @@ TEST_F(InfoCommand, TagTextsReachTerminalAndJsonSafely)
                               "print(repr(d['Id3v2']['Title']), repr(d['Id3v1']['Title']),\n"
                               "  d['Id3v1']['Artist'] == 'Sigur R\\u00f3s',\n"
                               "  d['Id3v1']['GenreName'], d['Display']['EditID3'])\n";
-    const CommandResult json = RunBinary("info --json " + ShellQuote(file.string()) +
-                                         " | python3 -c " + ShellQuote(check));
+    const CommandResult json = test::RunCli("info --json " + ShellQuote(file.string()) +
+                                            " | python3 -c " + ShellQuote(check));
     ASSERT_EQ(json.ExitCode, 0) << json.Err;
     EXPECT_EQ(json.Out, "'Café \\x1b[31mred' 'Bad\\x1b]0;pwned\\x07Title \"q\"' True Rock 1&2\n");
 }

@@ -3,6 +3,8 @@
 // stream, an APE tag whose items are a hole of almost 4 GiB, and an ID3v1 record behind it.
 // The tag is peeled off before the scan, so the hole is never read; the tag's footer and the
 // record lie where a 32-bit offset cannot reach.
+#include "support/CliSupport.h"
+#include "support/TagBuilders.h"
 #include "support/TestSupport.h"
 
 #include <array>
@@ -18,28 +20,13 @@ namespace {
 namespace fs = std::filesystem;
 using test::Bytes;
 using test::CommandResult;
+using test::JsonNumber;
+using test::RunCli;
 using test::ShellQuote;
 
 constexpr uint32_t ApeTagSize = 0xFFFFFF00; // items and footer; a header comes in front
 constexpr uint32_t ApeHeaderFlag = 0x80000000;
 constexpr uint32_t ApeIsHeaderFlag = 0x20000000;
-
-CommandResult RunCli(const std::string& arguments)
-{
-    return test::RunCommand(ShellQuote(ZEFRIN_CLI_PATH) + " " + arguments);
-}
-
-// A top-level number of the JSON that info writes.
-int64_t JsonNumber(const std::string& json, const std::string& key)
-{
-    const std::string marker = "\n  \"" + key + "\": ";
-    const size_t at = json.find(marker);
-    if (at == std::string::npos) {
-        ADD_FAILURE() << "no " << key << " in " << json;
-        return -1;
-    }
-    return std::strtoll(json.c_str() + at + marker.size(), nullptr, 10);
-}
 
 std::string Info(const fs::path& file)
 {
@@ -58,15 +45,6 @@ std::array<uint8_t, 32> ApeBlock(bool header)
             block[8 + 4 * f + i] = uint8_t(fields[f] >> (8 * i));
     }
     return block;
-}
-
-std::array<uint8_t, 128> Id3v1Record()
-{
-    std::array<uint8_t, 128> record{};
-    std::memcpy(record.data(), "TAG", 3);
-    std::memcpy(record.data() + 3, "Seventy-five hours", 18);
-    record[127] = 12;
-    return record;
 }
 
 void WriteAt(int fd, uint64_t offset, const uint8_t* bytes, size_t count)
@@ -104,7 +82,7 @@ TEST(LargeFile, PastFourGiBOpensWholeAndASaveKeepsEveryByte)
     ASSERT_GT(id3v1At - 32, uint64_t(1) << 32); // the footer lies beyond 32-bit reach
     const std::array<uint8_t, 32> header = ApeBlock(true);
     const std::array<uint8_t, 32> footer = ApeBlock(false);
-    const std::array<uint8_t, 128> record = Id3v1Record();
+    const Bytes record = test::Id3v1Record({.Title = "Seventy-five hours"});
     {
         const int fd = open(big.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         ASSERT_GE(fd, 0);

@@ -1,3 +1,4 @@
+#include "support/CliSupport.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -10,36 +11,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::CommandResult;
+using test::JsonMember;
+using test::JsonNumber;
+using test::Q;
+using test::RunCli;
 using test::ShellQuote;
-
-CommandResult RunCli(const std::string& arguments)
-{
-    return test::RunCommand(ShellQuote(ZEFRIN_CLI_PATH) + " " + arguments);
-}
-
-std::string Q(const fs::path& path)
-{
-    return ShellQuote(path.string());
-}
-
-// The raw text of a top-level member of the JSON save and analyse write ("12", "\"a.mp3\"").
-std::string Member(const std::string& json, const std::string& key)
-{
-    const std::string marker = "\n  \"" + key + "\": ";
-    const size_t at = json.find(marker);
-    if (at == std::string::npos)
-        return "<missing " + key + ">";
-    const size_t start = at + marker.size();
-    size_t end = json.find('\n', start);
-    if (json[end - 1] == ',')
-        --end;
-    return json.substr(start, end - start);
-}
-
-long MemberNumber(const std::string& json, const std::string& key)
-{
-    return std::strtol(Member(json, key).c_str(), nullptr, 10);
-}
 
 std::string FfprobeFormat(const fs::path& path)
 {
@@ -60,8 +36,7 @@ class SaveCommand : public ::testing::Test
         pcm.Seconds = 3.0;
         pcm.SilenceBefore = 0.5;
         pcm.SilenceAfter = 0.5;
-        test::WritePcmWav(*s_dir / "tone.wav", pcm);
-        s_source = test::EncodeWithLame(*s_dir / "tone.wav", *s_dir / "tone.mp3", "-b 128");
+        s_source = test::MakeMp3(*s_dir, "tone", pcm, "-b 128");
         s_frames = test::FfprobePacketCount(s_source);
         s_sourceBytes = test::ReadFileBytes(s_source);
     }
@@ -151,11 +126,7 @@ TEST_F(SaveCommand, UsageErrorsNameTheProblemAndWriteNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Arguments);
-        const CommandResult r = RunCli(c.Arguments);
-        EXPECT_EQ(r.ExitCode, 2);
-        const std::string expected = "zefrin-cli: " + c.Message + "\n\nUsage: ";
-        EXPECT_EQ(r.Err.substr(0, expected.size()), expected) << r.Err.substr(0, 300);
-        EXPECT_EQ(r.Out, "");
+        test::ExpectUsageError(RunCli(c.Arguments), c.Message);
         EXPECT_FALSE(fs::exists(out));
     }
 }
@@ -186,8 +157,8 @@ TEST_F(SaveCommand, SaveAsKeepsTheFramesBetweenTheTrimmingPoints)
             RunCli("save --json " + c.Options + " -o " + Q(out) + " " + Q(s_source));
         ASSERT_EQ(r.ExitCode, 0) << r.Err;
         EXPECT_EQ(r.Err, "");
-        EXPECT_EQ(Member(r.Out, "WrittenName"), "\"" + out.string() + "\"");
-        const long begin = MemberNumber(r.Out, "Begin"), end = MemberNumber(r.Out, "End");
+        EXPECT_EQ(JsonMember(r.Out, "WrittenName"), "\"" + out.string() + "\"");
+        const long begin = JsonNumber(r.Out, "Begin"), end = JsonNumber(r.Out, "End");
         if (c.Begin >= 0) {
             EXPECT_EQ(begin, c.Begin);
             EXPECT_EQ(end, c.End);
@@ -200,10 +171,10 @@ TEST_F(SaveCommand, SaveAsKeepsTheFramesBetweenTheTrimmingPoints)
             EXPECT_LE(end, 21);
         }
         EXPECT_EQ(test::FfprobePacketCount(out), s_frames - begin - end + c.Added);
-        EXPECT_EQ(MemberNumber(r.Out, "OutputFrameCount"), s_frames - begin - end + c.Added);
+        EXPECT_EQ(JsonNumber(r.Out, "OutputFrameCount"), s_frames - begin - end + c.Added);
         const long size = long(fs::file_size(out));
-        EXPECT_EQ(MemberNumber(r.Out, "PredictedSize"), size);
-        EXPECT_EQ(MemberNumber(r.Out, "ActualSize"), size);
+        EXPECT_EQ(JsonNumber(r.Out, "PredictedSize"), size);
+        EXPECT_EQ(JsonNumber(r.Out, "ActualSize"), size);
         fs::remove(out);
     }
 }
@@ -231,11 +202,11 @@ TEST_F(SaveCommand, SaveInPlaceRewritesTheFileAndSavingAgainChangesNothing)
     const fs::path file = Copy("song.mp3");
     const CommandResult first = RunCli("save --json --in-place --begin 10 " + Q(file));
     ASSERT_EQ(first.ExitCode, 0) << first.Err;
-    EXPECT_EQ(Member(first.Out, "WrittenName"), "\"" + file.string() + "\"");
-    EXPECT_EQ(Member(first.Out, "NothingToChange"), "false");
+    EXPECT_EQ(JsonMember(first.Out, "WrittenName"), "\"" + file.string() + "\"");
+    EXPECT_EQ(JsonMember(first.Out, "NothingToChange"), "false");
     EXPECT_EQ(test::FfprobePacketCount(file), s_frames - 10);
-    EXPECT_EQ(MemberNumber(first.Out, "ActualSize"), long(fs::file_size(file)));
-    EXPECT_EQ(MemberNumber(first.Out, "PredictedSize"), long(fs::file_size(file)));
+    EXPECT_EQ(JsonNumber(first.Out, "ActualSize"), long(fs::file_size(file)));
+    EXPECT_EQ(JsonNumber(first.Out, "PredictedSize"), long(fs::file_size(file)));
 
     // Without an ID3v1 record to keep, a saved file has nothing left to change.
     const test::Bytes saved = test::ReadFileBytes(file);
@@ -251,9 +222,9 @@ TEST_F(SaveCommand, SaveInPlaceRewritesTheFileAndSavingAgainChangesNothing)
     ASSERT_EQ(renamed.ExitCode, 0) << renamed.Err;
     const fs::path named =
         m_dir / ("song (" + LengthInName(s_frames - 10 - FramesOfOneSecond) + ").mp3");
-    EXPECT_EQ(Member(renamed.Out, "WrittenName"), "\"" + named.string() + "\"");
+    EXPECT_EQ(JsonMember(renamed.Out, "WrittenName"), "\"" + named.string() + "\"");
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_EQ(MemberNumber(renamed.Out, "ActualSize"), long(fs::file_size(named)));
+    EXPECT_EQ(JsonNumber(renamed.Out, "ActualSize"), long(fs::file_size(named)));
 }
 
 // The window asks before it saves a .wav file that has a WAV header without one; the tool
@@ -330,11 +301,11 @@ TEST_F(SaveCommand, SaveAsIntoAFolderUsesTheProposedName)
                                        Q(folder) + " " + Q(s_source));
         ASSERT_EQ(r.ExitCode, 0) << r.Err;
         const fs::path expected = folder / c.Name;
-        EXPECT_EQ(Member(r.Out, "WrittenName"), "\"" + expected.string() + "\"");
+        EXPECT_EQ(JsonMember(r.Out, "WrittenName"), "\"" + expected.string() + "\"");
         ASSERT_TRUE(fs::exists(expected));
         EXPECT_EQ(FfprobeFormat(expected), c.Format);
-        EXPECT_EQ(MemberNumber(r.Out, "ActualSize"), long(fs::file_size(expected)));
-        EXPECT_EQ(MemberNumber(r.Out, "PredictedSize"), long(fs::file_size(expected)));
+        EXPECT_EQ(JsonNumber(r.Out, "ActualSize"), long(fs::file_size(expected)));
+        EXPECT_EQ(JsonNumber(r.Out, "PredictedSize"), long(fs::file_size(expected)));
         fs::remove_all(folder);
     }
 }

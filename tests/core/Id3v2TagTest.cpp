@@ -1,6 +1,7 @@
 #include "core/Id3v2Tag.h"
 
 #include "core/TrailingTags.h"
+#include "support/TagBuilders.h"
 #include "support/TestSupport.h"
 
 #include <cstring>
@@ -11,6 +12,9 @@ namespace zefrin {
 namespace {
 
 using test::Bytes;
+using test::Id3v2Frame;
+using test::Id3v2Tag;
+using test::Latin1TextBody;
 
 Bytes Text(const std::string& s)
 {
@@ -21,45 +25,6 @@ Bytes operator+(Bytes a, const Bytes& b)
 {
     test::Append(a, b);
     return a;
-}
-
-// One frame: version 2 uses 3-letter identifiers and 24-bit sizes, version 3 plain 32-bit
-// sizes, version 4 synchsafe sizes.
-Bytes Frame(int version, const std::string& id, const Bytes& body)
-{
-    const uint32_t n = uint32_t(body.size());
-    Bytes f = Text(id);
-    if (version == 2) {
-        f.insert(f.end(), {uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
-    } else if (version == 3) {
-        f.insert(f.end(), {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
-        f.insert(f.end(), {0, 0});
-    } else {
-        f.insert(f.end(), {uint8_t((n >> 21) & 0x7F), uint8_t((n >> 14) & 0x7F),
-                           uint8_t((n >> 7) & 0x7F), uint8_t(n & 0x7F), 0, 0});
-    }
-    test::Append(f, body);
-    return f;
-}
-
-// A text frame body in ISO-8859-1 (encoding 0).
-Bytes Latin1(const std::string& text)
-{
-    Bytes b{0};
-    test::Append(b, Text(text));
-    return b;
-}
-
-// A tag holding `frames` and `padding` zero bytes; the header's size counts both.
-Bytes Tag(int version, const Bytes& frames, size_t padding = 0, uint8_t flags = 0)
-{
-    const uint32_t n = uint32_t(frames.size() + padding);
-    Bytes t = Text("ID3");
-    t.insert(t.end(), {uint8_t(version), 0, flags, uint8_t((n >> 21) & 0x7F),
-                       uint8_t((n >> 14) & 0x7F), uint8_t((n >> 7) & 0x7F), uint8_t(n & 0x7F)});
-    test::Append(t, frames);
-    t.resize(t.size() + padding, 0);
-    return t;
 }
 
 // Audio after the tag, so that the data is longer than the tag as in a file.
@@ -73,7 +38,7 @@ TID3v2 Read(Bytes data)
 
 TEST(ReadId3v2, HeaderDecidesWhetherThereIsATag)
 {
-    Bytes v3 = Tag(3, {}, 257);
+    Bytes v3 = Id3v2Tag(3, {}, 257);
     ASSERT_EQ(v3[8], 2);
     ASSERT_EQ(v3[9], 1);
     const TID3v2 tag = Read(v3);
@@ -92,7 +57,7 @@ TEST(ReadId3v2, HeaderDecidesWhetherThereIsATag)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes b = Tag(3, Frame(3, "TIT2", Latin1("Hidden")), 20);
+        Bytes b = Id3v2Tag(3, Id3v2Frame(3, "TIT2", Latin1TextBody("Hidden")), 20);
         b[c.offset] = c.value;
         const TID3v2 t = Read(b);
         EXPECT_EQ(t.TotalSize, 0);
@@ -101,7 +66,7 @@ TEST(ReadId3v2, HeaderDecidesWhetherThereIsATag)
     }
 
     // A declared size past the data, and data too short for a header.
-    Bytes big = Tag(3, Frame(3, "TIT2", Latin1("Hidden")), 20);
+    Bytes big = Id3v2Tag(3, Id3v2Frame(3, "TIT2", Latin1TextBody("Hidden")), 20);
     TID3v2 t;
     t.ReadId3v2(big.data(), uint32_t(big.size() - 1));
     EXPECT_EQ(t.TotalSize, 0);
@@ -114,7 +79,8 @@ TEST(ReadId3v2, HeaderDecidesWhetherThereIsATag)
 
 TEST(ReadId3v2, ReadingAgainResetsEverything)
 {
-    Bytes full = Tag(3, Frame(3, "TIT2", Latin1("Old")) + Frame(3, "TLEN", Latin1("1234")));
+    Bytes full = Id3v2Tag(3, Id3v2Frame(3, "TIT2", Latin1TextBody("Old")) +
+                                 Id3v2Frame(3, "TLEN", Latin1TextBody("1234")));
     TID3v2 tag = Read(full);
     ASSERT_EQ(tag.Title, "Old");
     ASSERT_EQ(tag.LengthDigits, 4);
@@ -131,7 +97,7 @@ class ReadId3v2Versions : public ::testing::TestWithParam<int>
   protected:
     Bytes F(const char* id4, const char* id3, const Bytes& body) const
     {
-        return Frame(GetParam(), GetParam() == 2 ? id3 : id4, body);
+        return Id3v2Frame(GetParam(), GetParam() == 2 ? id3 : id4, body);
     }
 };
 
@@ -139,20 +105,21 @@ TEST_P(ReadId3v2Versions, ReadsTheTextFramesOfTheTable)
 {
     const int v = GetParam();
     Bytes frames;
-    test::Append(frames, F("TIT1", "TT1", Latin1("Group")));
-    test::Append(frames, F("TIT2", "TT2", Latin1(" Word "))); // a later frame replaces
-    test::Append(frames, F("TOPE", "TOA", Latin1("Artist\r\n")));
-    test::Append(frames, F("TALB", "TAL", Latin1("Album")));
-    test::Append(frames, F("TOAL", "TOT", Latin1("Original album")));
-    test::Append(frames, F("COMM", "COM", Latin1(std::string("eng\0Said", 8))));
-    test::Append(frames, F("TCOM", "TCM", Latin1("Composer")));
-    test::Append(frames, F("TENC", "TEN", Latin1("Encoder")));
-    test::Append(frames, F("TCOP", "TCR", Latin1("2024 Rights")));
-    test::Append(frames, F("TLAN", "TLA", Latin1(std::string("eng\0\0", 5))));
-    test::Append(frames, F("WXXX", "WXX", Latin1(std::string("Home\0http://x.example", 21))));
-    test::Append(frames, F("TLEN", "TLE", Latin1("26122")));
-    test::Append(frames, F("TPE2", "TP2", Latin1("Not read")));
-    const Bytes data = Tag(v, frames, 30);
+    test::Append(frames, F("TIT1", "TT1", Latin1TextBody("Group")));
+    test::Append(frames, F("TIT2", "TT2", Latin1TextBody(" Word "))); // a later frame replaces
+    test::Append(frames, F("TOPE", "TOA", Latin1TextBody("Artist\r\n")));
+    test::Append(frames, F("TALB", "TAL", Latin1TextBody("Album")));
+    test::Append(frames, F("TOAL", "TOT", Latin1TextBody("Original album")));
+    test::Append(frames, F("COMM", "COM", Latin1TextBody(std::string("eng\0Said", 8))));
+    test::Append(frames, F("TCOM", "TCM", Latin1TextBody("Composer")));
+    test::Append(frames, F("TENC", "TEN", Latin1TextBody("Encoder")));
+    test::Append(frames, F("TCOP", "TCR", Latin1TextBody("2024 Rights")));
+    test::Append(frames, F("TLAN", "TLA", Latin1TextBody(std::string("eng\0\0", 5))));
+    test::Append(frames,
+                 F("WXXX", "WXX", Latin1TextBody(std::string("Home\0http://x.example", 21))));
+    test::Append(frames, F("TLEN", "TLE", Latin1TextBody("26122")));
+    test::Append(frames, F("TPE2", "TP2", Latin1TextBody("Not read")));
+    const Bytes data = Id3v2Tag(v, frames, 30);
     const TID3v2 tag = Read(data);
 
     EXPECT_EQ(tag.TotalSize, int32_t(data.size()));
@@ -177,14 +144,14 @@ TEST_P(ReadId3v2Versions, OtherEncodingsAndEmptyFramesLeaveTheTextAlone)
 {
     Bytes utf16 = {1, 0xFF, 0xFE, 'X', 0, 0, 0};
     Bytes frames;
-    test::Append(frames, F("TALB", "TAL", Latin1("Kept")));
+    test::Append(frames, F("TALB", "TAL", Latin1TextBody("Kept")));
     test::Append(frames, F("TALB", "TAL", utf16));
     test::Append(frames, F("TIT2", "TT2", utf16));
-    test::Append(frames, F("TCOM", "TCM", Latin1("After")));
+    test::Append(frames, F("TCOM", "TCM", Latin1TextBody("After")));
     // Frames without even an encoding byte have no text; the padding behind them is no text.
     test::Append(frames, F("TLEN", "TLE", {}));
     test::Append(frames, F("TPE1", "TP1", {}));
-    const TID3v2 tag = Read(Tag(GetParam(), frames, 8));
+    const TID3v2 tag = Read(Id3v2Tag(GetParam(), frames, 8));
     EXPECT_EQ(tag.Album, "Kept");
     EXPECT_EQ(tag.Title, "");
     EXPECT_EQ(tag.Artist, "");
@@ -194,15 +161,15 @@ TEST_P(ReadId3v2Versions, OtherEncodingsAndEmptyFramesLeaveTheTextAlone)
 
 TEST_P(ReadId3v2Versions, FrameSizePastTheTagEndsTheWalk)
 {
-    Bytes frames = F("TIT2", "TT2", Latin1("First"));
+    Bytes frames = F("TIT2", "TT2", Latin1TextBody("First"));
     const size_t lastFrame = frames.size();
-    test::Append(frames, F("TALB", "TAL", Latin1("Too long")));
+    test::Append(frames, F("TALB", "TAL", Latin1TextBody("Too long")));
     // The album frame claims one byte more than the tag has left; the TCOM text behind the
     // tag's end must not be read.
     const size_t sizeByte = GetParam() == 2 ? lastFrame + 5 : lastFrame + 7;
     frames[sizeByte] += 1;
-    Bytes data = Tag(GetParam(), frames);
-    test::Append(data, F("TCOM", "TCM", Latin1("Outside")));
+    Bytes data = Id3v2Tag(GetParam(), frames);
+    test::Append(data, F("TCOM", "TCM", Latin1TextBody("Outside")));
     const TID3v2 tag = Read(data);
     EXPECT_GT(tag.TotalSize, 0);
     EXPECT_EQ(tag.Title, "First");
@@ -213,10 +180,10 @@ TEST_P(ReadId3v2Versions, FrameSizePastTheTagEndsTheWalk)
 TEST_P(ReadId3v2Versions, ZeroBytesAfterTheLastFrameEndTheWalk)
 {
     // Padding, then what looks like a frame: the walk stops at the first zero byte.
-    Bytes frames = F("TIT2", "TT2", Latin1("Title"));
+    Bytes frames = F("TIT2", "TT2", Latin1TextBody("Title"));
     frames.resize(frames.size() + 4, 0);
-    test::Append(frames, F("TALB", "TAL", Latin1("Behind padding")));
-    const TID3v2 tag = Read(Tag(GetParam(), frames));
+    test::Append(frames, F("TALB", "TAL", Latin1TextBody("Behind padding")));
+    const TID3v2 tag = Read(Id3v2Tag(GetParam(), frames));
     EXPECT_EQ(tag.Title, "Title");
     EXPECT_EQ(tag.Album, "");
 }
@@ -224,12 +191,12 @@ TEST_P(ReadId3v2Versions, ZeroBytesAfterTheLastFrameEndTheWalk)
 TEST_P(ReadId3v2Versions, LongFrameBeforeTheLengthFrame)
 {
     // 200 bytes: a version 4 size read as a plain number would be 328 and stop the walk.
-    Bytes comment = Latin1("eng");
+    Bytes comment = Latin1TextBody("eng");
     comment.push_back(0);
     comment.resize(200, 'c');
     Bytes frames = F("COMM", "COM", comment);
-    test::Append(frames, F("TLEN", "TLE", Latin1("180000")));
-    const Bytes data = Tag(GetParam(), frames, 10);
+    test::Append(frames, F("TLEN", "TLE", Latin1TextBody("180000")));
+    const Bytes data = Id3v2Tag(GetParam(), frames, 10);
     const TID3v2 tag = Read(data);
     EXPECT_EQ(tag.Comment.size(), 199u);
     EXPECT_EQ(tag.LengthText, "180000");
@@ -243,18 +210,18 @@ INSTANTIATE_TEST_SUITE_P(Versions, ReadId3v2Versions, ::testing::Values(2, 3, 4)
 TEST(ReadId3v2, Version4FrameSizeWithTopBitsIsAPlainNumber)
 {
     // Some writers put plain sizes into version 4 tags: 0x80 cannot be a synchsafe byte.
-    Bytes comment = Latin1("eng");
+    Bytes comment = Latin1TextBody("eng");
     comment.resize(128, 'c');
-    Bytes frames = Frame(3, "COMM", comment); // plain 32-bit size 00 00 00 80
-    test::Append(frames, Frame(4, "TIT2", Latin1("After")));
-    const TID3v2 tag = Read(Tag(4, frames));
+    Bytes frames = Id3v2Frame(3, "COMM", comment); // plain 32-bit size 00 00 00 80
+    test::Append(frames, Id3v2Frame(4, "TIT2", Latin1TextBody("After")));
+    const TID3v2 tag = Read(Id3v2Tag(4, frames));
     EXPECT_EQ(tag.Title, "After");
 }
 
 TEST(ReadId3v2, FooterAndExtendedHeader)
 {
     // A version 4 footer belongs to the tag: the audio starts behind it.
-    Bytes v4 = Tag(4, Frame(4, "TIT2", Latin1("Four")), 0, 0x10);
+    Bytes v4 = Id3v2Tag(4, Id3v2Frame(4, "TIT2", Latin1TextBody("Four")), 0, 0x10);
     const size_t withoutFooter = v4.size();
     test::Append(v4, Text("3DI"));
     v4.insert(v4.end(), v4.begin() + 3, v4.begin() + 10);
@@ -271,8 +238,8 @@ TEST(ReadId3v2, FooterAndExtendedHeader)
     for (int v : {3, 4}) {
         SCOPED_TRACE(v);
         Bytes frames = v == 3 ? ext3 : ext4;
-        test::Append(frames, Frame(v, "TIT2", Latin1("Extended")));
-        const Bytes data = Tag(v, frames, 0, 0x40);
+        test::Append(frames, Id3v2Frame(v, "TIT2", Latin1TextBody("Extended")));
+        const Bytes data = Id3v2Tag(v, frames, 0, 0x40);
         tag = Read(data);
         EXPECT_EQ(tag.TotalSize, int32_t(data.size()));
         EXPECT_EQ(tag.Title, "Extended");
@@ -281,8 +248,8 @@ TEST(ReadId3v2, FooterAndExtendedHeader)
 
 TEST(ReadId3v2, LengthDigitsAreRewrittenInACopy)
 {
-    const Bytes data =
-        Tag(3, Frame(3, "TIT2", Latin1("T")) + Frame(3, "TLEN", Latin1("0000261220")));
+    const Bytes data = Id3v2Tag(3, Id3v2Frame(3, "TIT2", Latin1TextBody("T")) +
+                                       Id3v2Frame(3, "TLEN", Latin1TextBody("0000261220")));
     const TID3v2 tag = Read(data);
     ASSERT_EQ(tag.LengthDigits, 10);
 
@@ -303,11 +270,11 @@ TEST(ReadId3v2, LengthDigitsAreRewrittenInACopy)
     }
 
     // A short field keeps the lowest digits.
-    const TID3v2 shortTag = Read(Tag(3, Frame(3, "TLEN", Latin1("999"))));
+    const TID3v2 shortTag = Read(Id3v2Tag(3, Id3v2Frame(3, "TLEN", Latin1TextBody("999"))));
     EXPECT_EQ(shortTag.LengthDigitsText(123456), "456");
 
     // Without a TLEN frame nothing is written.
-    const TID3v2 noLength = Read(Tag(3, Frame(3, "TIT2", Latin1("T"))));
+    const TID3v2 noLength = Read(Id3v2Tag(3, Id3v2Frame(3, "TIT2", Latin1TextBody("T"))));
     Bytes copy = data;
     noLength.WriteLengthDigits(copy.data(), 1000);
     EXPECT_EQ(copy, data);
@@ -317,9 +284,9 @@ TEST(ReadId3v2, LengthDigitsAreRewrittenInACopy)
 TEST(ReadId3v2, Utf16LengthFrameIsNotRewritten)
 {
     // ASCII digits over a UTF-16 text would break the frame; UTF-8 takes them.
-    const TID3v2 utf16 = Read(Tag(3, Frame(3, "TLEN", {1, 0xFF, 0xFE, '1', 0, '0', 0})));
+    const TID3v2 utf16 = Read(Id3v2Tag(3, Id3v2Frame(3, "TLEN", {1, 0xFF, 0xFE, '1', 0, '0', 0})));
     EXPECT_EQ(utf16.LengthDigits, 0);
-    const TID3v2 utf8 = Read(Tag(4, Frame(4, "TLEN", {3, '4', '2'})));
+    const TID3v2 utf8 = Read(Id3v2Tag(4, Id3v2Frame(4, "TLEN", {3, '4', '2'})));
     EXPECT_EQ(utf8.LengthDigits, 2);
     EXPECT_EQ(utf8.LengthText, ""); // only ISO-8859-1 texts are shown
 }
@@ -351,10 +318,10 @@ TEST(ReadId3v2, GeobTextObject)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes frames = Frame(3, "TIT2", Latin1("Album"));
+        Bytes frames = Id3v2Frame(3, "TIT2", Latin1TextBody("Album"));
         const size_t geobStart = 10 + frames.size();
-        test::Append(frames, Frame(3, "GEOB", Geob(c.encoding, c.object)));
-        const Bytes data = Tag(3, frames, 5);
+        test::Append(frames, Id3v2Frame(3, "GEOB", Geob(c.encoding, c.object)));
+        const Bytes data = Id3v2Tag(3, frames, 5);
         const TID3v2 tag = Read(data);
         if (c.accepted) {
             EXPECT_EQ(tag.GeobOffset, int32_t(geobStart + 10 + 30));
@@ -369,14 +336,14 @@ TEST(ReadId3v2, GeobTextObject)
 
     // A later accepted object replaces an earlier one; a rejected one does not; version 2
     // has no such objects.
-    Bytes frames = Frame(3, "GEOB", Geob(3, "first"));
+    Bytes frames = Id3v2Frame(3, "GEOB", Geob(3, "first"));
     const size_t second = 10 + frames.size();
-    test::Append(frames, Frame(3, "GEOB", Geob(3, "second")));
-    test::Append(frames, Frame(3, "GEOB", Geob(0, "third")));
-    const TID3v2 tag = Read(Tag(3, frames));
+    test::Append(frames, Id3v2Frame(3, "GEOB", Geob(3, "second")));
+    test::Append(frames, Id3v2Frame(3, "GEOB", Geob(0, "third")));
+    const TID3v2 tag = Read(Id3v2Tag(3, frames));
     EXPECT_EQ(tag.GeobOffset, int32_t(second + 40));
     EXPECT_EQ(tag.GeobLength, 6);
-    const TID3v2 v2 = Read(Tag(2, Frame(2, "GEO", Geob(3, "text"))));
+    const TID3v2 v2 = Read(Id3v2Tag(2, Id3v2Frame(2, "GEO", Geob(3, "text"))));
     EXPECT_EQ(v2.GeobLength, 0);
 }
 

@@ -24,12 +24,6 @@ void PutLittle(Bytes& to, uint32_t value, int bytes)
         to.push_back(uint8_t(value >> (8 * b)));
 }
 
-void PutBig(Bytes& to, uint32_t value)
-{
-    for (int b = 3; b >= 0; --b)
-        to.push_back(uint8_t(value >> (8 * b)));
-}
-
 void WriteMonoWav(const fs::path& path, const std::vector<int16_t>& samples)
 {
     const auto dataSize = uint32_t(samples.size() * 2);
@@ -119,35 +113,6 @@ std::vector<int16_t> DecodeSamples(const fs::path& path)
     std::vector<int16_t> samples(bytes.size() / 2);
     std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
     return samples;
-}
-
-Bytes Id3v23Tag(const std::vector<std::pair<std::string, Bytes>>& frames)
-{
-    Bytes body;
-    for (const auto& [id, frame] : frames) {
-        Put(body, id);
-        PutBig(body, uint32_t(frame.size()));
-        body.push_back(0);
-        body.push_back(0);
-        body.insert(body.end(), frame.begin(), frame.end());
-    }
-    Bytes tag;
-    Put(tag, "ID3");
-    tag.push_back(3);
-    tag.push_back(0);
-    tag.push_back(0);
-    const auto size = uint32_t(body.size());
-    for (int shift = 21; shift >= 0; shift -= 7)
-        tag.push_back(uint8_t((size >> shift) & 0x7F));
-    tag.insert(tag.end(), body.begin(), body.end());
-    return tag;
-}
-
-Bytes TextFrameBody(const std::string& text)
-{
-    Bytes body{0};
-    Put(body, text);
-    return body;
 }
 
 Bytes GeobFrameBody(const std::string& text)

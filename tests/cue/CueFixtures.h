@@ -1,6 +1,6 @@
 // Fixtures of the cue sheet tests: an album in one file made at test time, a file opened as
-// the window opens it (with the real decoder), ID3v2 tags built by hand, and what mpg123
-// decodes.
+// the window opens it (with the real decoder), a GEOB frame holding a cue sheet, and what
+// mpg123 decodes.
 #pragma once
 
 #include "audio/DecoderLevelAnalyser.h"
@@ -11,6 +11,7 @@
 #include "edit/EditState.h"
 #include "platform/Mp3FrameDecoder.h"
 #include "settings/SettingsTable.h"
+#include "support/TagBuilders.h"
 #include "support/TestSupport.h"
 
 #include <cstdint>
@@ -64,10 +65,6 @@ class OpenedMp3
 // leading Xing/Info frame, one frame's worth for every audio frame.
 std::vector<int16_t> DecodeSamples(const std::filesystem::path& path);
 
-// An ID3v2.3 tag of the frames given as (identifier, body).
-Bytes Id3v23Tag(const std::vector<std::pair<std::string, Bytes>>& frames);
-// The body of a text frame in ISO-8859-1.
-Bytes TextFrameBody(const std::string& text);
 // The body of a GEOB frame that holds `text` (UTF-8 encoding byte, MIME type, file name,
 // empty description).
 Bytes GeobFrameBody(const std::string& text);

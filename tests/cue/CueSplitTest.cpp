@@ -139,9 +139,9 @@ TEST_P(CueSplitFolderTest, FolderBesideTheAudioFileAndNoWhereElse)
     if (!c.TagArtist.empty() || !c.TagTitle.empty()) {
         std::vector<std::pair<std::string, Bytes>> frames;
         if (!c.TagArtist.empty())
-            frames.emplace_back("TPE1", test::TextFrameBody(c.TagArtist));
+            frames.emplace_back("TPE1", test::Latin1TextBody(c.TagArtist));
         if (!c.TagTitle.empty())
-            frames.emplace_back("TIT2", test::TextFrameBody(c.TagTitle));
+            frames.emplace_back("TIT2", test::Latin1TextBody(c.TagTitle));
         tag = test::Id3v23Tag(frames);
     }
     const fs::path path = Place(test::CueText(WithAlbum(c.AlbumLines)), tag);
@@ -222,8 +222,8 @@ TEST_F(CueSplitTest, CueSheetInTheTagIsUsedAndRemoved)
     const std::string cue = test::CueText({"FILE \"live.mp3\" MP3", "TRACK 01 AUDIO",
                                            "TITLE \"One\"", "INDEX 01 00:00:00", "TRACK 02 AUDIO",
                                            "TITLE \"Two\"", "INDEX 01 00:01:50"});
-    const Bytes tag = test::Id3v23Tag({{"TPE1", test::TextFrameBody("Artist")},
-                                       {"TIT2", test::TextFrameBody("Album")},
+    const Bytes tag = test::Id3v23Tag({{"TPE1", test::Latin1TextBody("Artist")},
+                                       {"TIT2", test::Latin1TextBody("Album")},
                                        {"GEOB", test::GeobFrameBody(cue)}});
     const fs::path path = Place("", tag);
     ASSERT_GT(m_file.Model->Id3v2.GeobLength, 0);
@@ -256,7 +256,7 @@ TEST_F(CueSplitTest, RefusedCueSheetFromTheTagIsRemovedToo)
 
 TEST_F(CueSplitTest, NoCueSheetAtAllFindsNothing)
 {
-    const Bytes tag = test::Id3v23Tag({{"TIT2", test::TextFrameBody("Album")}});
+    const Bytes tag = test::Id3v23Tag({{"TIT2", test::Latin1TextBody("Album")}});
     const fs::path path = Place("", tag);
     const SplitResult split = Split(path);
     EXPECT_FALSE(split.Found);

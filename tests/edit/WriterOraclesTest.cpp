@@ -6,6 +6,7 @@
 #include "SavedFileOracles.h"
 #include "core/Crc16.h"
 #include "core/FrameScanner.h"
+#include "support/TagBuilders.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -22,38 +23,6 @@ using namespace zefrin::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-// ID3v2.3 text frames (ISO-8859-1) followed by `padding` zero bytes.
-Bytes Id3v2Tag(const std::vector<std::pair<std::string, std::string>>& frames, uint32_t padding)
-{
-    Bytes body;
-    for (const auto& [id, text] : frames) {
-        const auto size = uint32_t(text.size() + 1);
-        Append(body, Bytes(id.begin(), id.end()));
-        Append(body, {uint8_t(size >> 24), uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size),
-                      0, 0, 0});
-        Append(body, Bytes(text.begin(), text.end()));
-    }
-    body.resize(body.size() + padding, 0);
-    const auto size = uint32_t(body.size());
-    Bytes tag{'I', 'D', '3', 3, 0, 0};
-    for (int shift : {21, 14, 7, 0})
-        tag.push_back(uint8_t((size >> shift) & 0x7F)); // seven bits a byte
-    Append(tag, body);
-    return tag;
-}
-
-// An ID3v1 record with zero-padded fields and genre 12.
-Bytes Id3v1Record(const std::string& title, const std::string& artist)
-{
-    Bytes record(128, 0);
-    std::memcpy(record.data(), "TAG", 3);
-    std::memcpy(record.data() + 3, title.data(), std::min<size_t>(title.size(), 30));
-    std::memcpy(record.data() + 33, artist.data(), std::min<size_t>(artist.size(), 30));
-    std::memcpy(record.data() + 93, "1999", 4);
-    record[127] = 12;
-    return record;
-}
 
 // The sources, each encoded once per test program when a test first asks for it.
 //   vbr:     lame -V 4 with a "Xing" frame, 7 s (more than 256 frames, so a fresh seek
@@ -94,24 +63,28 @@ fs::path Source(const std::string& name)
         // bytes), holding frame and byte counts but no room for a seek table.
         const Bytes vbr = ReadFileBytes(Source("vbr"));
         const std::vector<WalkedFrame> frames = WalkFrames(vbr, 0, vbr.size());
-        Bytes file(104, 0);
+        // Made at its final size: the frame, then the audio after the old Xing frame.
+        const size_t audioStart = frames[1].Offset;
+        Bytes file(104 + (vbr.size() - audioStart), 0);
         std::copy_n(vbr.begin(), 4, file.begin());
         file[1] |= 1;                               // no CRC
         file[2] = uint8_t((file[2] & 0x0C) | 0x10); // 32 kbit/s, no padding
-        const auto audio = uint32_t(vbr.size() - frames[1].Offset);
+        const auto audio = uint32_t(vbr.size() - audioStart);
         const uint32_t fields[] = {3, uint32_t(frames.size() - 1), audio + 104};
         std::memcpy(file.data() + 36, "Xing", 4);
         for (size_t i = 0; i < 3; ++i) {
             for (int b = 0; b < 4; ++b)
                 file[40 + 4 * i + size_t(b)] = uint8_t(fields[i] >> (24 - 8 * b));
         }
-        file.insert(file.end(), vbr.begin() + long(frames[1].Offset), vbr.end());
+        std::copy(vbr.begin() + long(audioStart), vbr.end(), file.begin() + 104);
         WriteFileBytes(mp3, file);
     } else if (name == "tagged" || name == "tagged1" || name == "vbrtagged1") {
-        Bytes file = Id3v2Tag({{"TIT2", "Tagged Title"}, {"TLEN", "99999999"}}, 64);
+        Bytes file = Id3v23Tag(
+            {{"TIT2", Latin1TextBody("Tagged Title")}, {"TLEN", Latin1TextBody("99999999")}}, 64);
         Append(file, ReadFileBytes(Source(name == "vbrtagged1" ? "vbr" : "cbr")));
         if (name != "tagged")
-            Append(file, Id3v1Record("Old Title", "Old Artist"));
+            Append(file,
+                   Id3v1Record({.Title = "Old Title", .Artist = "Old Artist", .Year = "1999"}));
         WriteFileBytes(mp3, file);
     } else {
         const fs::path wav = dir / (name + ".wav");

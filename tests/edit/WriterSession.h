@@ -12,6 +12,7 @@
 #include "edit/SaveCommands.h"
 #include "edit/TrimFigures.h"
 #include "settings/SettingsTable.h"
+#include "support/TagBuilders.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -158,37 +159,15 @@ inline Bytes TextBytes(const std::string& text)
 // `padding` zero bytes.
 inline Bytes Id3v2Tag(const std::string& lengthText, uint32_t padding = 20)
 {
-    Bytes frames;
-    auto addFrame = [&frames](const char* id, const std::string& text) {
-        Append(frames, TextBytes(id));
-        const auto size = uint32_t(text.size() + 1);
-        for (int shift = 24; shift >= 0; shift -= 8)
-            frames.push_back(uint8_t(size >> shift));
-        frames.push_back(0);
-        frames.push_back(0);
-        frames.push_back(0); // ISO-8859-1
-        Append(frames, TextBytes(text));
-    };
-    addFrame("TIT2", "Writer test");
+    std::vector<std::pair<std::string, Bytes>> frames = {{"TIT2", Latin1TextBody("Writer test")}};
     if (!lengthText.empty())
-        addFrame("TLEN", lengthText);
-    frames.resize(frames.size() + padding, 0);
-    Bytes tag = TextBytes("ID3");
-    Append(tag, {3, 0, 0});
-    const auto size = uint32_t(frames.size());
-    for (int shift = 21; shift >= 0; shift -= 7)
-        tag.push_back(uint8_t((size >> shift) & 0x7F));
-    Append(tag, frames);
-    return tag;
+        frames.emplace_back("TLEN", Latin1TextBody(lengthText));
+    return Id3v23Tag(frames, padding);
 }
 
 inline Bytes Id3v1Tag(const std::string& title)
 {
-    Bytes tag(128, ' ');
-    std::copy_n("TAG", 3, tag.begin());
-    std::copy(title.begin(), title.end(), tag.begin() + 3);
-    tag[127] = 255;
-    return tag;
+    return Id3v1Record({.Title = title, .Genre = 255, .Fill = ' '});
 }
 
 // An APE tag of one item, footer only.

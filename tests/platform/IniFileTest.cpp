@@ -104,6 +104,14 @@ TEST(IniFile, WritingReplacesOrAddsAndKeepsEverythingElse)
     IniFile windows = IniFile::FromText("[A]\r\nx=1\r\n");
     windows.Write("A", "y", "2");
     EXPECT_EQ(windows.Text(), "[A]\r\nx=1\r\ny=2\r\n");
+
+    // Stray carriage returns before a line break (an editor's CR CR LF, in a file of either
+    // kind) belong to the break: the text written reads back as the same file.
+    for (const char* text : {"x=1\n[A]\r\r\ny=2\r\r\n", "[A]\r\r\ny=2\r\r\n"}) {
+        const IniFile stray = IniFile::FromText(text);
+        EXPECT_EQ(stray.Read("A", "y"), "2");
+        EXPECT_EQ(IniFile::FromText(stray.Text()).Text(), stray.Text());
+    }
 }
 
 TEST(IniFile, RefusesWritesThatWouldNotReadBack)

@@ -14,31 +14,8 @@ namespace zefrin {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ScopedEnvironment;
 using test::TempDir;
-
-// Sets an environment variable for one scope.
-class ScopedEnvironment
-{
-  public:
-    ScopedEnvironment(const char* name, const std::string& value)
-        : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-  private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 TEST(ProgramPaths, ProgramFolderHoldsTheRunningProgram)
 {
@@ -52,20 +29,44 @@ TEST(ProgramPaths, ProgramFolderHoldsTheRunningProgram)
 TEST(ProgramPaths, PreviewFileGoesToTheFirstUsableDataFolder)
 {
     TempDir dir;
+    std::ofstream(dir / "blocked") << "x"; // a file where a folder should be
+    const std::string blocked = (dir / "blocked").string();
     ScopedEnvironment home("HOME", (dir / "home").string());
     ScopedEnvironment config("XDG_CONFIG_HOME", (dir / "config").string());
+    ScopedEnvironment temp("TMPDIR", (dir / "temp").string());
+    const auto preview = [&](const std::string& folder) {
+        return (dir / folder / "Zefrin.preview.mp3").string();
+    };
     {
         ScopedEnvironment data("XDG_DATA_HOME", (dir / "data").string());
-        EXPECT_EQ(FindPreviewFilePath(), (dir / "data" / "Zefrin.preview.mp3").string());
+        EXPECT_EQ(FindPreviewFilePath(), preview("data"));
         EXPECT_TRUE(fs::is_directory(dir / "data")) << "the data folder is made when missing";
     }
     {
-        // A file in the way of the data folder: the documents folder takes the preview.
-        std::ofstream(dir / "blocked") << "x";
-        ScopedEnvironment data("XDG_DATA_HOME", (dir / "blocked").string());
-        EXPECT_EQ(FindPreviewFilePath(),
-                  (dir / "home" / "Documents" / "Zefrin.preview.mp3").string());
+        // A relative variable is invalid and ignored: ~/.local/share.
+        ScopedEnvironment data("XDG_DATA_HOME", "data");
+        EXPECT_EQ(FindPreviewFilePath(), preview("home/.local/share"));
     }
+    ScopedEnvironment data("XDG_DATA_HOME", blocked);
+    // The data folder blocked: the documents folder, by default ~/Documents.
+    EXPECT_EQ(FindPreviewFilePath(), preview("home/Documents"));
+
+    // The desktop's own name for the documents folder, as its user-dirs tool writes it.
+    fs::create_directories(dir / "config");
+    test::WriteFileText(dir / "config" / "user-dirs.dirs",
+                        "# written by xdg-user-dirs-update\n"
+                        "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                        "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+    EXPECT_EQ(FindPreviewFilePath(), preview("home/Dokumente"));
+    test::WriteFileText(dir / "config" / "user-dirs.dirs",
+                        "XDG_DOCUMENTS_DIR=\"" + (dir / "papers").string() + "\"\n");
+    EXPECT_EQ(FindPreviewFilePath(), preview("papers"));
+
+    // Documents and home blocked: the temporary folder.
+    test::WriteFileText(dir / "config" / "user-dirs.dirs",
+                        "XDG_DOCUMENTS_DIR=\"" + blocked + "\"\n");
+    ScopedEnvironment blockedHome("HOME", blocked);
+    EXPECT_EQ(FindPreviewFilePath(), preview("temp"));
 }
 
 TEST(SettingsExport, ExportThenImportGivesTheSameRecord)

@@ -62,6 +62,22 @@ void WriteFileText(const fs::path& path, const std::string& text)
     WriteFileBytes(path, Bytes(text.begin(), text.end()));
 }
 
+ScopedEnvironment::ScopedEnvironment(const char* name, const std::string& value)
+    : m_name(name)
+{
+    if (const char* old = std::getenv(name))
+        m_old = old;
+    ::setenv(name, value.c_str(), 1);
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    if (m_old)
+        ::setenv(m_name, m_old->c_str(), 1);
+    else
+        ::unsetenv(m_name);
+}
+
 std::string ShellQuote(const std::string& text)
 {
     std::string quoted = "'";
@@ -142,20 +158,83 @@ void WritePcmWav(const fs::path& path, const PcmShape& shape)
     WriteFileBytes(path, b);
 }
 
+namespace {
+
+// FNV-1a, 64 bits: enough to tell apart the few hundred encodings of one test run.
+uint64_t Fnv1a(uint64_t hash, const uint8_t* data, size_t size)
+{
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ data[i]) * 0x100000001b3u;
+    return hash;
+}
+
+// The place of an encoding in the cache of this ctest run, named after the encoder, its
+// options and the input's bytes; nothing outside a ctest run (ZEFRIN_ENCODER_CACHE unset).
+fs::path CachedEncoding(const std::string& encoder, const fs::path& input,
+                        const std::string& options)
+{
+    const char* cache = std::getenv("ZEFRIN_ENCODER_CACHE");
+    if (cache == nullptr || cache[0] == '\0')
+        return {};
+    const std::string command = encoder + '\0' + options + '\0';
+    const Bytes bytes = ReadFileBytes(input);
+    uint64_t hash = Fnv1a(0xcbf29ce484222325u, reinterpret_cast<const uint8_t*>(command.data()),
+                          command.size());
+    hash = Fnv1a(hash, bytes.data(), bytes.size());
+    char name[64];
+    std::snprintf(name, sizeof name, "%016llx-%zu", static_cast<unsigned long long>(hash),
+                  bytes.size());
+    return fs::path(cache) / (encoder + "-" + name);
+}
+
+// Runs lame or twolame, or copies what the same command made earlier in this ctest run. Test
+// processes run in parallel: each stores its output under a name of its own and renames it
+// into place, so no process ever copies a half-written file.
+fs::path Encode(const std::string& encoder, const fs::path& input, const fs::path& output,
+                const std::string& options)
+{
+    const fs::path cached = CachedEncoding(encoder, input, options);
+    std::error_code error;
+    if (!cached.empty() &&
+        fs::copy_file(cached, output, fs::copy_options::overwrite_existing, error))
+        return output;
+
+    const CommandResult r =
+        RunCommand(encoder + " --quiet " + options + " " + ShellQuote(input.string()) + " " +
+                   ShellQuote(output.string()));
+    EXPECT_EQ(r.ExitCode, 0) << encoder << " " << options << ": " << r.Err;
+    if (r.ExitCode != 0)
+        return fs::path();
+    if (!cached.empty()) {
+        // A cache that cannot be written only costs time.
+        fs::path temporary = cached;
+        temporary += "." + std::to_string(::getpid()) + ".tmp";
+        fs::create_directories(cached.parent_path(), error);
+        if (fs::copy_file(output, temporary, fs::copy_options::overwrite_existing, error))
+            fs::rename(temporary, cached, error);
+        fs::remove(temporary, error);
+    }
+    return output;
+}
+
+} // namespace
+
 fs::path EncodeWithLame(const fs::path& wav, const fs::path& mp3, const std::string& options)
 {
-    const CommandResult r = RunCommand("lame --quiet " + options + " " + ShellQuote(wav.string()) +
-                                       " " + ShellQuote(mp3.string()));
-    EXPECT_EQ(r.ExitCode, 0) << "lame " << options << ": " << r.Err;
-    return r.ExitCode == 0 ? mp3 : fs::path();
+    return Encode("lame", wav, mp3, options);
 }
 
 fs::path EncodeWithTwolame(const fs::path& wav, const fs::path& mp2, const std::string& options)
 {
-    const CommandResult r = RunCommand("twolame --quiet " + options + " " +
-                                       ShellQuote(wav.string()) + " " + ShellQuote(mp2.string()));
-    EXPECT_EQ(r.ExitCode, 0) << "twolame " << options << ": " << r.Err;
-    return r.ExitCode == 0 ? mp2 : fs::path();
+    return Encode("twolame", wav, mp2, options);
+}
+
+fs::path MakeMp3(const TempDir& dir, const std::string& name, const PcmShape& shape,
+                 const std::string& options)
+{
+    const fs::path wav = dir / (name + ".wav");
+    WritePcmWav(wav, shape);
+    return EncodeWithLame(wav, dir / (name + ".mp3"), options);
 }
 
 uint32_t SynthHeaderWord(const SynthFrameShape& shape)

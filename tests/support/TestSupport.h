@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,21 @@ void WriteFileBytes(const std::filesystem::path& path, const Bytes& bytes);
 std::string ReadFileText(const std::filesystem::path& path);
 void WriteFileText(const std::filesystem::path& path, const std::string& text);
 
+// Sets an environment variable for one scope; the old value (or its absence) comes back at the
+// end.
+class ScopedEnvironment
+{
+  public:
+    ScopedEnvironment(const char* name, const std::string& value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+  private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
 struct CommandResult
 {
     int ExitCode = -1;
@@ -58,12 +74,18 @@ struct PcmShape
 void WritePcmWav(const std::filesystem::path& path, const PcmShape& shape);
 
 // Encodes a WAV file with lame or twolame; `options` are the encoder's own options.
-// Fails the current test (and returns an empty path) when the encoder fails.
+// Fails the current test (and returns an empty path) when the encoder fails. Within a ctest
+// run, the same input and options are encoded once: the result is kept in the folder named by
+// ZEFRIN_ENCODER_CACHE (which the run empties first) and copied from there afterwards.
 std::filesystem::path EncodeWithLame(const std::filesystem::path& wav,
                                      const std::filesystem::path& mp3, const std::string& options);
 std::filesystem::path EncodeWithTwolame(const std::filesystem::path& wav,
                                         const std::filesystem::path& mp2,
                                         const std::string& options);
+// NAME.wav of `shape` in `dir`, encoded with lame `options` into NAME.mp3; empty path on
+// failure.
+std::filesystem::path MakeMp3(const TempDir& dir, const std::string& name, const PcmShape& shape,
+                              const std::string& options);
 
 // Frames built by hand: a valid header word (file order) with the given fields and a payload.
 struct SynthFrameShape
