@@ -216,17 +216,21 @@ SaveOutcome EditSession::Write(const std::string& destName)
     return outcome;
 }
 
+// Save and Save As run only on an open file and while nothing else runs.
+std::optional<SaveOutcome> EditSession::Refusal() const
+{
+    if (!m_open)
+        return SaveOutcome{CommandOutcome::NotOpen};
+    if (Busy())
+        return SaveOutcome{CommandOutcome::Busy};
+    return std::nullopt;
+}
+
 SaveOutcome EditSession::Save(SessionQuestions& questions)
 {
+    if (const std::optional<SaveOutcome> refused = Refusal())
+        return *refused;
     SaveOutcome outcome;
-    if (!m_open) {
-        outcome.Outcome = CommandOutcome::NotOpen;
-        return outcome;
-    }
-    if (Busy()) {
-        outcome.Outcome = CommandOutcome::Busy;
-        return outcome;
-    }
     if (m_settings.CheckBoxOverwriteAsk != 0 &&
         !questions.Confirm(SessionQuestions::Question::Overwrite,
                            QuestionText(m_texts.MessageDlgUpdateWarning))) {
@@ -259,15 +263,9 @@ std::string EditSession::ProposedSaveAsName(std::optional<bool> wav)
 
 SaveOutcome EditSession::SaveAs(const std::string& destName, std::optional<bool> wav)
 {
+    if (const std::optional<SaveOutcome> refused = Refusal())
+        return *refused;
     SaveOutcome outcome;
-    if (!m_open) {
-        outcome.Outcome = CommandOutcome::NotOpen;
-        return outcome;
-    }
-    if (Busy()) {
-        outcome.Outcome = CommandOutcome::Busy;
-        return outcome;
-    }
     CheckSaveAsTarget(m_fileName, destName, m_texts);
     // A type chosen in the dialog other than the preset one overrides the setting for the
     // time of this save, and the figures follow it.

@@ -141,6 +141,7 @@ class EditSession
 
   private:
     void RequireOpen() const;
+    std::optional<SaveOutcome> Refusal() const;
     SaveOutcome Write(const std::string& destName);
     std::string QuestionText(const std::vector<std::string>& lines) const;
 

@@ -1,8 +1,7 @@
 // zefrin-cli over many files in one call: folders and -r, results in the order of the
 // operands whatever the number of jobs, a failing file reported and passed over, one JSON
 // object per line, a summary, and save of several files into a folder.
-#include "cli/Cli.h"
-#include "support/TestSupport.h"
+#include "support/CliSupport.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -12,34 +11,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result
-{
-    int ExitCode = -1;
-    std::string Out;
-    std::string Err;
-};
+using test::CommandResult;
+using test::Lines;
 
-Result RunInProcess(std::vector<std::string> args)
+// The program itself, as a script runs it over a library.
+CommandResult RunProgram(const std::vector<std::string>& args)
 {
-    args.insert(args.begin(), "zefrin-cli");
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    std::ostringstream out, err;
-    Result run;
-    run.ExitCode = RunCli(int(argv.size()), argv.data(), out, err);
-    run.Out = out.str();
-    run.Err = err.str();
-    return run;
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
+    std::string line;
+    for (const std::string& arg : args)
+        line += (line.empty() ? "" : " ") + test::ShellQuote(arg);
+    return test::RunCli(line);
 }
 
 class Batch : public ::testing::Test
@@ -83,7 +64,7 @@ TEST_F(Batch, FoldersGiveTheirAudioFilesInOrderAndAFailureDoesNotStopTheRest)
 {
     const fs::path music = Music();
     const std::string single = (music / "c.mp3").string();
-    const Result flat = RunInProcess({"info", "--json", music.string(), single});
+    const CommandResult flat = RunProgram({"info", "--json", music.string(), single});
     EXPECT_EQ(flat.ExitCode, 1) << flat.Err;
     const std::vector<std::string> lines = Lines(flat.Out);
     ASSERT_EQ(lines.size(), 4u) << flat.Out;
@@ -98,7 +79,7 @@ TEST_F(Batch, FoldersGiveTheirAudioFilesInOrderAndAFailureDoesNotStopTheRest)
     EXPECT_NE(flat.Err.find((music / "bad.mp3").string() + ": "), std::string::npos) << flat.Err;
     EXPECT_TRUE(flat.Err.ends_with("4 files, 3 done, 1 failed\n")) << flat.Err;
 
-    const Result deep = RunInProcess({"info", "-r", music.string()});
+    const CommandResult deep = RunProgram({"info", "-r", music.string()});
     EXPECT_EQ(deep.ExitCode, 1);
     const std::vector<std::string> headed = {
         "==> " + (music / "a.mp3").string() + " <==", "==> " + (music / "c.mp3").string() + " <==",
@@ -118,13 +99,15 @@ TEST_F(Batch, TheNumberOfJobsChangesNothingButTheTime)
     fs::remove(music / "bad.mp3");
     for (int i = 0; i < 12; ++i)
         test::WriteFileBytes(music / ("extra" + std::to_string(i) + ".mp3"), *s_tone);
-    const Result one = RunInProcess({"analyse", "--json", "--jobs", "1", "-r", music.string()});
-    const Result many = RunInProcess({"analyse", "--json", "--jobs", "4", "-r", music.string()});
+    const CommandResult one =
+        RunProgram({"analyse", "--json", "--jobs", "1", "-r", music.string()});
+    const CommandResult many =
+        RunProgram({"analyse", "--json", "--jobs", "4", "-r", music.string()});
     EXPECT_EQ(one.ExitCode, 0) << one.Err;
     EXPECT_EQ(Lines(one.Out).size(), 15u);
     EXPECT_EQ(one.Out, many.Out);
     EXPECT_EQ(one.Err, many.Err);
-    EXPECT_EQ(RunInProcess({"info", "--jobs", "0", music.string()}).ExitCode, 2);
+    EXPECT_EQ(RunProgram({"info", "--jobs", "0", music.string()}).ExitCode, 2);
 }
 
 TEST_F(Batch, SaveOfSeveralFilesGoesIntoAFolder)
@@ -133,14 +116,16 @@ TEST_F(Batch, SaveOfSeveralFilesGoesIntoAFolder)
     fs::remove(music / "bad.mp3");
     const fs::path out = m_dir / "out";
     fs::create_directory(out);
-    const Result saved = RunInProcess({"save", "--gain", "2", "--set", "CheckBoxSaveAs_WithTime=0",
-                                       "-o", out.string(), music.string()});
+    const CommandResult saved =
+        RunProgram({"save", "--gain", "2", "--set", "CheckBoxSaveAs_WithTime=0", "-o", out.string(),
+                    music.string()});
     EXPECT_EQ(saved.ExitCode, 0) << saved.Err;
     EXPECT_EQ(test::Listing(out), (std::vector<std::string>{"a.mp3", "c.mp3"}));
     EXPECT_NE(test::ReadFileBytes(out / "a.mp3"), *s_tone);
     EXPECT_EQ(test::ReadFileBytes(music / "a.mp3"), *s_tone);
 
-    const Result toFile = RunInProcess({"save", "-o", (out / "one.mp3").string(), music.string()});
+    const CommandResult toFile =
+        RunProgram({"save", "-o", (out / "one.mp3").string(), music.string()});
     EXPECT_EQ(toFile.ExitCode, 2);
     EXPECT_NE(toFile.Err.find("save of several files needs -o FOLDER or --in-place"),
               std::string::npos)
@@ -149,7 +134,7 @@ TEST_F(Batch, SaveOfSeveralFilesGoesIntoAFolder)
 
 TEST(Version, IsPrintedAlone)
 {
-    const Result version = RunInProcess({"--version"});
+    const CommandResult version = RunProgram({"--version"});
     EXPECT_EQ(version.ExitCode, 0);
     EXPECT_EQ(version.Out, std::string("zefrin-cli ") + ZEFRIN_VERSION + "\n");
 }
