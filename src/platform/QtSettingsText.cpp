@@ -2,8 +2,11 @@
 
 #include "settings/SettingsStore.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <optional>
+#include <utility>
 
 namespace zefrin {
 
@@ -160,36 +163,15 @@ std::optional<std::string> UnescapedValue(std::string_view value)
             if (i >= value.size())
                 break;
             char code = value[i++];
-            switch (code) {
-            case 'a':
-                result.AddUnit('\a');
+            static constexpr std::pair<char, char> simple[] = {
+                {'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'},  {'r', '\r'},  {'t', '\t'},
+                {'v', '\v'}, {'"', '"'},  {'?', '?'},  {'\'', '\''}, {'\\', '\\'},
+            };
+            const auto* match = std::find_if(std::begin(simple), std::end(simple),
+                                             [code](auto entry) { return entry.first == code; });
+            if (match != std::end(simple)) {
+                result.AddUnit(uint8_t(match->second));
                 continue;
-            case 'b':
-                result.AddUnit('\b');
-                continue;
-            case 'f':
-                result.AddUnit('\f');
-                continue;
-            case 'n':
-                result.AddUnit('\n');
-                continue;
-            case 'r':
-                result.AddUnit('\r');
-                continue;
-            case 't':
-                result.AddUnit('\t');
-                continue;
-            case 'v':
-                result.AddUnit('\v');
-                continue;
-            case '"':
-            case '?':
-            case '\'':
-            case '\\':
-                result.AddUnit(uint8_t(code));
-                continue;
-            default:
-                break;
             }
             uint32_t unit = 0;
             if (code == 'x' && i < value.size() && HexDigit(value[i]) >= 0) {
