@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "core/SourceFile.h"
 #include "edit/FileWriter.h"
+#include "edit/SaveCommands.h"
 #include "edit/TrimFigures.h"
 
 #include <cerrno>
@@ -136,26 +137,17 @@ void SplitTracks(StreamModel& model, const EngineContext& context, EditState& st
             end = n - length - start;
             UpdateDiskSpaceSavingDisplay(state, model, trackSettings, begin, end);
 
+            EditControls track;
+            track.Begin = begin;
+            track.End = end;
+            track.Amplification = controls.Amplification;
+            track.FadeIn = controls.FadeIn;
+            track.FadeOut = controls.FadeOut;
             WriteParameters parameters;
-            parameters.SourceName = fileName;
-            parameters.DestName = result.OutputFolder + sheet.Tracks[i].Name;
-            parameters.DestFolder = folder;
-            parameters.GainSteps = controls.Amplification;
-            parameters.ShowProgressBar = true;
-            parameters.CopyCount = n - end - begin;
-            parameters.FadeSpan = parameters.CopyCount;
-            parameters.FirstFrame = begin;
-            parameters.FadeInPosition = controls.FadeIn;
-            parameters.FadeOutPosition = controls.FadeOut;
-            parameters.SilenceBeginFrames = state.AddSilenceBeginFrames;
-            parameters.SilenceEndFrames = state.AddSilenceEndFrames;
-            parameters.Cleanup = settings.CheckBoxCleanup != 0;
-            parameters.AllowSeekFrame = true;
-            parameters.KeepApe = false;
-            parameters.KeepId3v2 = false;
-            parameters.WriteId3v1 = false;
-            parameters.CloseAfterwards = false;
-            parameters.EditName = sheet.Tracks[i].Name;
+            ZEFRIN_ASSERT("UnitMain",
+                          TrackWriterParameters(parameters, model, trackSettings, state, fileName,
+                                                result.OutputFolder + sheet.Tracks[i].Name, folder,
+                                                sheet.Tracks[i].Name, track));
             WriteEditedFile(model, context, state, parameters);
             result.Files.push_back(parameters.DestName);
         }

@@ -65,6 +65,23 @@ bool SaveWriterParameters(WriteParameters& out, const StreamModel& model,
     return true;
 }
 
+bool TrackWriterParameters(WriteParameters& out, const StreamModel& model,
+                           const SettingsRecord& settings, const EditState& state,
+                           const std::string& sourceName, const std::string& destName,
+                           int destFolder, const std::string& trackName,
+                           const EditControls& controls)
+{
+    if (!SaveWriterParameters(out, model, settings, state, sourceName, destName, trackName,
+                              controls))
+        return false;
+    out.DestFolder = destFolder;
+    out.KeepApe = false;
+    out.KeepId3v2 = false;
+    out.WriteId3v1 = false;
+    out.CloseAfterwards = false;
+    return true;
+}
+
 bool SameFile(const std::string& a, const std::string& b)
 {
     struct stat first

@@ -31,6 +31,15 @@ bool SaveWriterParameters(WriteParameters& out, const StreamModel& model,
                           const std::string& sourceName, const std::string& destName,
                           const std::string& editName, const EditControls& controls);
 
+// The writer call of one track of a cue split: the Save As call for the track's trimming
+// points, without the APE block, the tags and the closing, into the album folder `destFolder`
+// (an open handle). False when a trimming point is not valid.
+bool TrackWriterParameters(WriteParameters& out, const StreamModel& model,
+                           const SettingsRecord& settings, const EditState& state,
+                           const std::string& sourceName, const std::string& destName,
+                           int destFolder, const std::string& trackName,
+                           const EditControls& controls);
+
 // True when both names lead to the same file (device and inode), however they are spelt.
 // A destination that does not exist yet is never the source.
 bool SameFile(const std::string& a, const std::string& b);
