@@ -219,11 +219,11 @@ SaveOutcome EditSession::Write(const std::string& destName)
 // Save and Save As run only on an open file and while nothing else runs.
 std::optional<SaveOutcome> EditSession::Refusal() const
 {
-    if (!m_open)
-        return SaveOutcome{CommandOutcome::NotOpen};
-    if (Busy())
-        return SaveOutcome{CommandOutcome::Busy};
-    return std::nullopt;
+    if (m_open && !Busy())
+        return std::nullopt;
+    SaveOutcome refused;
+    refused.Outcome = m_open ? CommandOutcome::Busy : CommandOutcome::NotOpen;
+    return refused;
 }
 
 SaveOutcome EditSession::Save(SessionQuestions& questions)
