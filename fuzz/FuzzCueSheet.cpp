@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const SettingsRecord settings = DefaultSettings();
     const EditState state;
     try {
-        const CueSheet sheet = ReadCueSheet(name, model, settings, state);
+        static const MessageTexts texts;
+        const CueSheet sheet = ReadCueSheet(name, model, settings, state, texts);
         Check(sheet.Tracks.size() <= size_t(MaxCueTracks));
         for (size_t k = 0; k < sheet.Tracks.size(); ++k) {
             const CueTrack& track = sheet.Tracks[k];

@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -14,7 +15,6 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
@@ -175,22 +175,80 @@ TEST(MessageTexts, FormatTextFillsEachPlaceInTurn)
 // literal handed to an error in the engine's folders would stay English for ever.
 namespace {
 
-const std::regex& LiteralRaise()
+// throw Error("..."), throw SystemError(std::string("...") ...), RaiseWithSystemError("..."):
+// a raise whose first argument starts with a string literal. A plain scanner rather than a
+// std::regex, whose inlined internals GCC warns about in the sanitizer build.
+class RaiseScanner
 {
-    // throw Error("..."), throw SystemError(std::string("...") ...), RaiseWithSystemError("...")
-    static const std::regex pattern(
-        R"((throw\s+(::)?(zefrin::)?\w*Error|RaiseWithSystemError)\s*\(\s*(std::string\s*\(\s*)?(u8)?R?")");
-    return pattern;
-}
+  public:
+    explicit RaiseScanner(const std::string& text)
+        : m_text(text)
+    {
+    }
+
+    // Whether a literal raise starts at `at`.
+    bool LiteralAt(size_t at) const
+    {
+        size_t i = at;
+        if (Word(i, "RaiseWithSystemError")) {
+            i += 20;
+        } else if (Word(i, "throw")) {
+            i = Blanks(i + 5);
+            if (Word(i, "::"))
+                i += 2;
+            if (Word(i, "zefrin::"))
+                i += 8;
+            const size_t start = i;
+            while (i < m_text.size() && (std::isalnum(uint8_t(m_text[i])) || m_text[i] == '_'))
+                ++i;
+            if (i - start < 5 || m_text.compare(i - 5, 5, "Error") != 0)
+                return false;
+        } else {
+            return false;
+        }
+        i = Blanks(i);
+        if (!Word(i, "("))
+            return false;
+        i = Blanks(i + 1);
+        if (Word(i, "std::string")) {
+            i = Blanks(i + 11);
+            if (!Word(i, "("))
+                return false;
+            i = Blanks(i + 1);
+        }
+        if (Word(i, "u8"))
+            i += 2;
+        if (Word(i, "R"))
+            i += 1;
+        return Word(i, "\"");
+    }
+
+  private:
+    bool Word(size_t at, const char* word) const
+    {
+        return m_text.compare(at, std::strlen(word), word) == 0;
+    }
+    size_t Blanks(size_t at) const
+    {
+        while (at < m_text.size() && std::isspace(uint8_t(m_text[at])))
+            ++at;
+        return at;
+    }
+    const std::string& m_text;
+};
 
 std::vector<std::string> LiteralRaises(const std::string& source)
 {
     std::vector<std::string> found;
-    for (auto it = std::sregex_iterator(source.begin(), source.end(), LiteralRaise());
-         it != std::sregex_iterator(); ++it) {
-        const auto at = size_t(it->position());
+    const RaiseScanner scanner(source);
+    for (size_t at = 0; at < source.size(); ++at) {
+        // Only at the start of a word.
+        if (at > 0 && (std::isalnum(uint8_t(source[at - 1])) || source[at - 1] == '_'))
+            continue;
+        if (!scanner.LiteralAt(at))
+            continue;
         const size_t line = size_t(std::count(source.begin(), source.begin() + long(at), '\n')) + 1;
-        found.push_back("line " + std::to_string(line) + ": " + it->str());
+        found.push_back("line " + std::to_string(line) + ": " + source.substr(at, 60));
     }
     return found;
 }
