@@ -49,11 +49,6 @@ struct TrimPointsChosen
 TrimPointsChosen ResolveTrimPoints(const TrimRequest& request, const StreamModel& model,
                                    const SettingsRecord& settings);
 
-// The volume controls the command line sets: the amplification (TrackBarAmplification,
-// -8 .. 8) and the fade positions (TrackBarFadeIn, TrackBarFadeOut, 0 .. 32).
-inline constexpr int32_t AmplificationLimit = 8;
-inline constexpr uint64_t FadePositionLimit = 32;
-
 // The writer changes the volume of Layer III frames only; on other layers a gain or fade
 // would be written unchanged, which must not pass for the change that was asked for. Raises
 // UsageError naming the first of --gain, --fade-in, --fade-out that asks for a change.

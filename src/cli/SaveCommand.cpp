@@ -6,11 +6,7 @@
 #include "OpenedFile.h"
 #include "TextFormatter.h"
 #include "core/Errors.h"
-#include "edit/FileWriter.h"
-#include "edit/SaveCommands.h"
-#include "edit/TrimFigures.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>

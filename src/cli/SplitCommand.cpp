@@ -5,10 +5,7 @@
 #include "OpenedFile.h"
 #include "TextFormatter.h"
 #include "core/Errors.h"
-#include "cue/CueSplitter.h"
-#include "edit/EditState.h"
 
-#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -46,18 +43,17 @@ int RunSplitCommand(const CliOptions& options, std::ostream& out, std::ostream& 
 {
     const std::optional<int32_t> gain =
         SignedNumberOption(options, "--gain", -AmplificationLimit, AmplificationLimit);
-    SplitControls controls;
-    controls.FadeIn = int32_t(NumberOption(options, "--fade-in", 0, FadePositionLimit).value_or(0));
-    controls.FadeOut =
+    const auto fadeIn =
+        int32_t(NumberOption(options, "--fade-in", 0, FadePositionLimit).value_or(0));
+    const auto fadeOut =
         int32_t(NumberOption(options, "--fade-out", 0, FadePositionLimit).value_or(0));
 
     OpenedFile file(options.Operands.at(0), ResolveSettings(options.Settings), err, progress);
     for (const std::string& warning : file.Opening.Warnings)
         WriteWarning(err, warning);
     EditSession& session = file.Session;
-    CheckVolumeOptionsFit(gain.value_or(0), controls.FadeIn, controls.FadeOut, session.Model());
-    session.SetVolume(gain.value_or(session.Controls().Amplification), controls.FadeIn,
-                      controls.FadeOut);
+    CheckVolumeOptionsFit(gain.value_or(0), fadeIn, fadeOut, session.Model());
+    session.SetVolume(gain.value_or(session.Controls().Amplification), fadeIn, fadeOut);
 
     const SplitResult result = session.Split();
     file.Pump.Finish();

@@ -85,13 +85,11 @@ NewFile::NewFile(int folder, const std::string& name, std::string failure, mode_
     RemoveStaleTemporaries();
     // A nameless file is given its name through the process's view of its handles; without
     // that view (no /proc) it could never be named, so a hidden name is used from the start.
-    const std::string folderPart = FolderPart(name);
     if (access("/proc/self/fd", X_OK) != 0) {
         MakeNamedTemporary(mode);
         return;
     }
-    m_handle = openat(folder, folderPart.empty() ? "." : folderPart.c_str(),
-                      O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    m_handle = openat(folder, Folder().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     if (m_handle >= 0)
         return;
     // File systems without nameless files: a hidden name of our own, never an existing file.
@@ -106,16 +104,23 @@ NewFile::~NewFile()
     Discard();
 }
 
-std::string NewFile::TemporaryPrefix() const
+std::string NewFile::Folder() const
 {
-    return FolderPart(m_name) + TemporaryNamePrefix(m_name);
+    const std::string folder = FolderPart(m_name);
+    return folder.empty() ? "." : folder;
+}
+
+// A hidden name for this file in its folder that carries this process's number.
+std::string NewFile::TemporaryCandidate() const
+{
+    return FolderPart(m_name) + TemporaryNamePrefix(m_name) + std::to_string(getpid()) + "-" +
+           RandomPart();
 }
 
 void NewFile::MakeNamedTemporary(mode_t mode)
 {
-    const std::string prefix = TemporaryPrefix() + std::to_string(getpid()) + "-";
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-        const std::string candidate = prefix + RandomPart();
+        const std::string candidate = TemporaryCandidate();
         m_handle = openat(m_folder, candidate.c_str(),
                           O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (m_handle >= 0) {
@@ -132,9 +137,7 @@ void NewFile::MakeNamedTemporary(mode_t mode)
 // Only regular files of this user that match the pattern exactly are ever removed.
 void NewFile::RemoveStaleTemporaries() const
 {
-    const std::string folderPart = FolderPart(m_name);
-    const int handle = openat(m_folder, folderPart.empty() ? "." : folderPart.c_str(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int handle = openat(m_folder, Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (handle < 0)
         return;
     DIR* folder = fdopendir(handle);
@@ -230,9 +233,8 @@ bool NewFile::Publish(bool replace)
                 Discard();
                 return false;
             }
-            const std::string prefix = TemporaryPrefix() + std::to_string(getpid()) + "-";
             for (int attempt = 0; m_tempName.empty(); ++attempt) {
-                const std::string candidate = prefix + RandomPart();
+                const std::string candidate = TemporaryCandidate();
                 if (LinkNameless(m_handle, m_folder, candidate))
                     m_tempName = candidate;
                 else if (errno != EEXIST || attempt + 1 >= NameAttempts)
@@ -269,9 +271,7 @@ bool NewFile::Publish(bool replace)
     m_handle = -1;
     const int closed = close(handle);
     // The new name itself must last too.
-    const std::string folderPart = FolderPart(m_name);
-    const int folder = openat(m_folder, folderPart.empty() ? "." : folderPart.c_str(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = openat(m_folder, Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         fsync(folder);
         close(folder);

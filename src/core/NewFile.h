@@ -42,7 +42,8 @@ class NewFile
   private:
     bool Publish(bool replace);
     void MakeNamedTemporary(mode_t mode);
-    std::string TemporaryPrefix() const;
+    std::string Folder() const; // the folder of the name, "." for a bare name
+    std::string TemporaryCandidate() const;
     void RemoveStaleTemporaries() const;
 
     int m_folder;

@@ -135,10 +135,11 @@ SourceFile::~SourceFile()
 
 void SourceFile::Unmap()
 {
-    if (View != nullptr)
-        munmap(View, Size);
+    // The guard first: once the range is unmapped it may be given to another view.
     ReleaseGuard(m_guard);
     m_guard = -1;
+    if (View != nullptr)
+        munmap(View, Size);
     View = nullptr;
     Size = 0;
 }

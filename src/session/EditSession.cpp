@@ -30,12 +30,6 @@ uint32_t CapacityFor(const std::string& fileName, uint32_t fixed)
     return DefaultFrameTableCapacity(error ? 0 : size);
 }
 
-std::string EditNameOf(const std::string& fileName)
-{
-    const size_t slash = fileName.find_last_of('/');
-    return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
-}
-
 } // namespace
 
 uint32_t DefaultFrameTableCapacity(uint64_t fileSize)
@@ -57,7 +51,7 @@ EditSession::EditSession(const SettingsRecord& settings, const MessageTexts& tex
                                                                     : MinimumCapacity))
     , m_trim(std::make_unique<TrimControls>(*m_model, m_settings, m_state))
 {
-    m_amplification = std::clamp(settings.TrackBarDefaultAmplification, -8, 8);
+    SetVolume(settings.TrackBarDefaultAmplification, 0, 0);
 }
 
 void EditSession::RequireOpen() const
@@ -68,10 +62,7 @@ void EditSession::RequireOpen() const
 
 std::string EditSession::QuestionText(const std::vector<std::string>& lines) const
 {
-    std::string text = JoinMessageLines(lines);
-    if (const size_t at = text.find("%s"); at != std::string::npos)
-        text.replace(at, 2, m_opened.EditName);
-    return text;
+    return FormatText(JoinMessageLines(lines), {m_opened.EditName});
 }
 
 CommandOutcome EditSession::Open(const std::string& fileName, SessionQuestions& questions,
@@ -88,7 +79,6 @@ CommandOutcome EditSession::Open(const std::string& fileName, SessionQuestions& 
     m_opened = OpenResult{};
     DecoderLevelAnalyser levels(*m_decoder);
     m_opened = OpenFile(*m_model, Context(), fileName, levels);
-    m_opened.EditName = EditNameOf(fileName);
     m_open = true;
     m_model->TagsKept = 1;
     m_trim->Refresh(true);
@@ -125,9 +115,9 @@ void EditSession::Close()
 
 void EditSession::SetVolume(int32_t amplification, int32_t fadeIn, int32_t fadeOut)
 {
-    m_amplification = std::clamp(amplification, -8, 8);
-    m_fadeIn = std::clamp(fadeIn, 0, 32);
-    m_fadeOut = std::clamp(fadeOut, 0, 32);
+    m_amplification = std::clamp(amplification, -AmplificationLimit, AmplificationLimit);
+    m_fadeIn = std::clamp(fadeIn, 0, FadePositionLimit);
+    m_fadeOut = std::clamp(fadeOut, 0, FadePositionLimit);
 }
 
 EditControls EditSession::Controls() const
@@ -177,6 +167,14 @@ CommandOutcome EditSession::AutoVolume(NormalisationResult* result)
     if (result != nullptr)
         *result = found;
     return CommandOutcome::Done;
+}
+
+void EditSession::ChooseWav(EditState& state, std::optional<bool> wav) const
+{
+    if (wav && *wav != PresetWav()) {
+        state.WavChoiceOverride = true;
+        state.WavChoice = *wav;
+    }
 }
 
 bool EditSession::PresetWav() const
@@ -251,10 +249,7 @@ std::string EditSession::ProposedSaveAsName(std::optional<bool> wav)
 {
     RequireOpen();
     EditState state = m_state;
-    if (wav && *wav != PresetWav()) {
-        state.WavChoiceOverride = true;
-        state.WavChoice = *wav;
-    }
+    ChooseWav(state, wav);
     // The length in the name is that of the result for this type.
     UpdateDiskSpaceSavingDisplay(state, *m_model, m_settings, m_trim->Value(TrimValue::Begin),
                                  m_trim->Value(TrimValue::End));
@@ -269,10 +264,7 @@ SaveOutcome EditSession::SaveAs(const std::string& destName, std::optional<bool>
     CheckSaveAsTarget(m_fileName, destName, m_texts);
     // A type chosen in the dialog other than the preset one overrides the setting for the
     // time of this save, and the figures follow it.
-    if (wav && *wav != PresetWav()) {
-        m_state.WavChoiceOverride = true;
-        m_state.WavChoice = *wav;
-    }
+    ChooseWav(m_state, wav);
     try {
         UpdateFigures();
         outcome = Write(destName);

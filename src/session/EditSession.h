@@ -53,6 +53,11 @@ class AgreeingQuestions final : public SessionQuestions
     std::vector<std::string> Warnings;
 };
 
+// The volume track bars: the amplification (TrackBarAmplification) from -8 to 8 steps, the
+// fade positions (TrackBarFadeIn, TrackBarFadeOut) from 0 to 32.
+inline constexpr int32_t AmplificationLimit = 8;
+inline constexpr int32_t FadePositionLimit = 32;
+
 // Which of the open command's steps after the analysis run: the window runs them as its
 // settings say; the command line takes the settings as given and runs none.
 enum class OpeningSteps { AsSettingsSay, None };
@@ -103,7 +108,7 @@ class EditSession
     // The trimming controls (frame and time spins of both points, end position, duration).
     TrimControls& Trim() { return *m_trim; }
     const TrimControls& Trim() const { return *m_trim; }
-    // The volume track bars: amplification -8..8, fades 0..32.
+    // The volume track bars, each held within its limits.
     void SetVolume(int32_t amplification, int32_t fadeIn, int32_t fadeOut);
     // What the controls hold now.
     EditControls Controls() const;
@@ -144,6 +149,8 @@ class EditSession
     std::optional<SaveOutcome> Refusal() const;
     SaveOutcome Write(const std::string& destName);
     std::string QuestionText(const std::vector<std::string>& lines) const;
+    // The state with the Save As dialog's file type, when it differs from the preset one.
+    void ChooseWav(EditState& state, std::optional<bool> wav) const;
 
     const SettingsRecord m_settings;
     const MessageTexts& m_texts;
