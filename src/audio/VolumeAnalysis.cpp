@@ -82,15 +82,13 @@ void AnalyseVolume(StreamModel& model, const EngineContext& context, FrameDecode
             ShowProgress(model, context.Pump, 0);
         }
         // The file is read again by its name: it may have gone or changed since its opening.
-        handle = open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (handle < 0)
-            RaiseWithSystemError(context.Texts.MessageStrings[MessageStringOpenFailed] + " \"" +
-                                 fileName + "\"");
         struct stat st
         {
         };
-        if (fstat(handle, &st) != 0 || !S_ISREG(st.st_mode))
-            throw Error(context.Texts.FileChanged);
+        handle = OpenRegularFile(fileName, false,
+                                 context.Texts.MessageStrings[MessageStringOpenFailed] + " \"" +
+                                     fileName + "\"",
+                                 context.Texts, &st);
         busy.emplace(model);
 
         uint8_t* const frame = input.get();

@@ -149,31 +149,38 @@ bool SourceFile::Shrunk() const
     return m_guard >= 0 && guards[m_guard].Hit.load();
 }
 
+int OpenRegularFile(const std::string& name, bool writable, const std::string& failure,
+                    const MessageTexts& texts, struct stat* st)
+{
+    const int fd =
+        open(name.c_str(), (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        RaiseWithSystemError(failure);
+    if (fstat(fd, st) != 0) {
+        const int error = errno;
+        close(fd);
+        RaiseWithSystemError(failure, error);
+    }
+    if (!S_ISREG(st->st_mode)) {
+        close(fd);
+        if (S_ISDIR(st->st_mode))
+            RaiseWithSystemError(failure, EISDIR);
+        throw SystemError(failure + " - " + texts.NotRegularFile);
+    }
+    return fd;
+}
+
 SourceFile OpenAndMapFile(const std::string& name, bool writable, bool wantTime,
                           const MessageTexts& texts, bool populate)
 {
-    // Without waiting: opening a pipe would otherwise block until someone writes into it.
-    const int fd =
-        open(name.c_str(), (writable ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    const std::string openFailure =
-        writable ? texts.MessageStrings[MessageStringAccessDenied]
-                 : texts.MessageStrings[MessageStringOpenFailed] + " \"" + name + "\"";
-    if (fd < 0)
-        RaiseWithSystemError(openFailure);
     struct stat st
     {
     };
-    if (fstat(fd, &st) != 0) {
-        const int error = errno;
-        close(fd);
-        RaiseWithSystemError(texts.FailedToCreateFileMapping, error);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        close(fd);
-        if (S_ISDIR(st.st_mode))
-            RaiseWithSystemError(openFailure, EISDIR);
-        throw SystemError(openFailure + " - " + texts.NotRegularFile);
-    }
+    const int fd = OpenRegularFile(name, writable,
+                                   writable ? texts.MessageStrings[MessageStringAccessDenied]
+                                            : texts.MessageStrings[MessageStringOpenFailed] +
+                                                  " \"" + name + "\"",
+                                   texts, &st);
     SourceFile file;
     if (wantTime) {
         file.FileTimeSeconds = st.st_mtim.tv_sec;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
 
 namespace zefrin {
 
@@ -48,6 +49,14 @@ class SourceFile
 // come as they are touched, or as PopulateRange asks.
 SourceFile OpenAndMapFile(const std::string& name, bool writable, bool wantTime,
                           const MessageTexts& texts, bool populate = true);
+
+// Opens the existing regular file `name` for reading (or reading and writing) without waiting:
+// a pipe would otherwise block the open until someone writes into it, and a device may never
+// end. Returns the descriptor and, in *st, what fstat says of it. A failed open raises
+// `failure` + " - " + the system's text; a folder raises the system's text for one, any other
+// file that is not regular `failure` + " - " + NotRegularFile.
+int OpenRegularFile(const std::string& name, bool writable, const std::string& failure,
+                    const MessageTexts& texts, struct stat* st);
 
 // Maps the pages of one range of a mapped file ahead of use (a hint: failures are ignored).
 void PopulateRange(const SourceFile& file, uint64_t offset, uint64_t count);

@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/NewFile.h"
+#include "core/SourceFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -39,25 +40,11 @@ bool WriteNewFile(const std::string& name, const uint8_t* data, size_t size,
 std::string ReadTextFile(const std::string& name, const MessageTexts& texts, size_t limit)
 {
     const std::string failure = texts.MessageStrings[MessageStringOpenFailed] + " \"" + name + "\"";
-    // Without waiting, and only a regular file: a pipe or a device at the name would block
-    // or never end.
-    const int handle = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (handle < 0)
-        RaiseWithSystemError(failure);
+    // Only a regular file: a pipe or a device at the name would block or never end.
     struct stat st
     {
     };
-    if (fstat(handle, &st) != 0) {
-        const int error = errno;
-        close(handle);
-        RaiseWithSystemError(failure, error);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        close(handle);
-        if (S_ISDIR(st.st_mode))
-            RaiseWithSystemError(failure, EISDIR);
-        throw SystemError(failure + " - " + texts.NotRegularFile);
-    }
+    const int handle = OpenRegularFile(name, false, failure, texts, &st);
     const std::string tooLarge =
         FormatText(texts.FileTooLargeToRead, {name, std::to_string(limit / 1024)});
     if (uint64_t(st.st_size) > limit) {
