@@ -31,12 +31,12 @@ const CommandDefinition& AnalyseCommandDefinition()
     return definition;
 }
 
-int RunAnalyseCommand(const CliOptions& options, std::ostream& out, std::ostream& err,
-                      bool progress)
+int RunAnalyseCommand(const CliOptions& options, const SettingsRecord& settings, std::ostream& out,
+                      std::ostream& err, bool progress)
 {
     const TrimRequest trim = ParseTrimOptions(options);
     const bool json = options.Has("--json");
-    OpenedFile file(options.Operands.at(0), ResolveSettings(options.Settings), err, progress);
+    OpenedFile file(options.Operands.at(0), settings, err, progress);
     if (!json) {
         for (const std::string& warning : file.Opening.Warnings)
             WriteWarning(err, warning);

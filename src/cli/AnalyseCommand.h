@@ -12,7 +12,7 @@ namespace zefrin {
 const CommandDefinition& AnalyseCommandDefinition();
 
 // Returns 0 after a successful analysis; failures raise Error (exit 1) or UsageError (exit 2).
-int RunAnalyseCommand(const CliOptions& options, std::ostream& out, std::ostream& err,
-                      bool progress);
+int RunAnalyseCommand(const CliOptions& options, const SettingsRecord& settings, std::ostream& out,
+                      std::ostream& err, bool progress);
 
 } // namespace zefrin

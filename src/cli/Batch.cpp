@@ -82,14 +82,14 @@ struct FileResult
 };
 
 // The single-file command for one file, failures caught as the program's own texts.
-void RunOne(const SingleFileCommand& command, const CliOptions& options, const std::string& file,
-            FileResult& result)
+void RunOne(const SingleFileCommand& command, const CliOptions& options,
+            const SettingsRecord& settings, const std::string& file, FileResult& result)
 {
     CliOptions one = options;
     one.Operands = {file};
     std::ostringstream out, err;
     try {
-        command(one, out, err, false);
+        command(one, settings, out, err, false);
     } catch (const UsageError& e) {
         result.Failure = e.what();
     } catch (const Error& e) {
@@ -138,8 +138,8 @@ std::vector<std::string> BatchFiles(const std::vector<std::string>& operands, bo
     return files;
 }
 
-int RunBatch(const SingleFileCommand& command, const CliOptions& options, std::ostream& out,
-             std::ostream& err, bool progress)
+int RunBatch(const SingleFileCommand& command, const CliOptions& options,
+             const SettingsRecord& settings, std::ostream& out, std::ostream& err, bool progress)
 {
     const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
     const auto jobs =
@@ -161,7 +161,7 @@ int RunBatch(const SingleFileCommand& command, const CliOptions& options, std::o
     const auto work = [&] {
         for (size_t i = next++; i < files.size(); i = next++) {
             FileResult result;
-            RunOne(command, options, files[i], result);
+            RunOne(command, options, settings, files[i], result);
             const std::lock_guard<std::mutex> lock(mutex);
             results[i] = std::move(result);
             results[i].Done = true;

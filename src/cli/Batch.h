@@ -13,8 +13,9 @@
 
 namespace zefrin {
 
-using SingleFileCommand =
-    std::function<int(const CliOptions&, std::ostream&, std::ostream&, bool progress)>;
+// A command as RunCli runs it: the command line, the settings it resolved, the two streams.
+using SingleFileCommand = std::function<int(const CliOptions&, const SettingsRecord&, std::ostream&,
+                                            std::ostream&, bool progress)>;
 
 // Gives a command of one file the batch's operands and options ("-r", "--jobs N").
 void AddBatchOptions(CommandDefinition& definition);
@@ -30,7 +31,7 @@ std::vector<std::string> BatchFiles(const std::vector<std::string>& operands, bo
 // Runs `command` once per file of the operands. Text results are headed by the file's name;
 // with --json every result is one JSON object on a line of its own, and a failure is one too
 // ({"File": ..., "Error": ...}). Returns 0 when every file succeeded, 1 otherwise.
-int RunBatch(const SingleFileCommand& command, const CliOptions& options, std::ostream& out,
-             std::ostream& err, bool progress);
+int RunBatch(const SingleFileCommand& command, const CliOptions& options,
+             const SettingsRecord& settings, std::ostream& out, std::ostream& err, bool progress);
 
 } // namespace zefrin

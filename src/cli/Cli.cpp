@@ -23,8 +23,7 @@ namespace {
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
 
-using CommandRunner =
-    std::function<int(const CliOptions&, std::ostream&, std::ostream&, bool progress)>;
+using CommandRunner = SingleFileCommand;
 
 struct Command
 {
@@ -81,12 +80,12 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err)
     // Progress only on a real terminal: the streams of a test, a file or a pipe stay clean.
     const bool progress = &err == &std::cerr && StandardErrorIsTerminal();
     try {
-        // The settings are checked once before any command runs: an assignment out of range
+        // The settings are resolved once before any command runs: an assignment out of range
         // is a usage error before any file is touched, and a stored value that had to be
-        // brought into range is reported once, ahead of the command's own output. The command
-        // resolves them again for itself; the sources are small.
+        // brought into range is reported once, ahead of the command's own output, however
+        // many files the command works on.
         std::vector<std::string> settingsWarnings;
-        ResolveSettings(options.Settings, &settingsWarnings);
+        const SettingsRecord settings = ResolveSettings(options.Settings, &settingsWarnings);
         for (const std::string& warning : settingsWarnings)
             WriteWarning(err, warning);
 
@@ -99,8 +98,8 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err)
                                 return std::string(option.Name) == "--jobs";
                             });
             if (batchable && IsBatch(options))
-                return RunBatch(command.Run, options, out, err, progress);
-            return command.Run(options, out, err, progress);
+                return RunBatch(command.Run, options, settings, out, err, progress);
+            return command.Run(options, settings, out, err, progress);
         }
         err << programName << ": no runner for " << options.Command << '\n';
         return ExitFailed;

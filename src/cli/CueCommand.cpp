@@ -41,10 +41,10 @@ const CommandDefinition& CueCommandDefinition()
     return definition;
 }
 
-int RunCueCommand(const CliOptions& options, std::ostream& out, std::ostream& err, bool progress)
+int RunCueCommand(const CliOptions& options, const SettingsRecord& settings, std::ostream& out,
+                  std::ostream& err, bool progress)
 {
-    OpenedFile file(FullPath(options.Operands.at(0)), ResolveSettings(options.Settings), err,
-                    progress);
+    OpenedFile file(FullPath(options.Operands.at(0)), settings, err, progress);
     for (const std::string& warning : file.Opening.Warnings)
         WriteWarning(err, warning);
 

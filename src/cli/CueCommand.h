@@ -12,6 +12,7 @@ namespace zefrin {
 const CommandDefinition& CueCommandDefinition();
 
 // Returns 0 after the cue sheet was written; failures raise Error (exit 1) or UsageError.
-int RunCueCommand(const CliOptions& options, std::ostream& out, std::ostream& err, bool progress);
+int RunCueCommand(const CliOptions& options, const SettingsRecord& settings, std::ostream& out,
+                  std::ostream& err, bool progress);
 
 } // namespace zefrin

@@ -44,7 +44,8 @@ const CommandDefinition& InfoCommandDefinition()
     return definition;
 }
 
-int RunInfoCommand(const CliOptions& options, std::ostream& out, std::ostream& err, bool progress)
+int RunInfoCommand(const CliOptions& options, const SettingsRecord& settings, std::ostream& out,
+                   std::ostream& err, bool progress)
 {
     const std::string& fileName = options.Operands.at(0);
     const bool json = options.Has("--json");
@@ -53,7 +54,7 @@ int RunInfoCommand(const CliOptions& options, std::ostream& out, std::ostream& e
     uint32_t capacity = 0;
     if (auto given = NumberOption(options, "--max-frames", MinimumCapacity, MaximumCapacity))
         capacity = uint32_t(*given);
-    OpenedFile file(fileName, ResolveSettings(options.Settings), err, progress, capacity);
+    OpenedFile file(fileName, settings, err, progress, capacity);
     const StreamModel& model = file.Session.Model();
     const OpenResult& result = file.Session.Opened();
 

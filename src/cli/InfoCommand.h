@@ -14,6 +14,7 @@ const CommandDefinition& InfoCommandDefinition();
 
 // Runs the command. Returns the exit code of a successful run (0); failures raise Error
 // (exit 1) or UsageError (exit 2). `progress` draws the progress line on `err`.
-int RunInfoCommand(const CliOptions& options, std::ostream& out, std::ostream& err, bool progress);
+int RunInfoCommand(const CliOptions& options, const SettingsRecord& settings, std::ostream& out,
+                   std::ostream& err, bool progress);
 
 } // namespace zefrin

@@ -176,10 +176,11 @@ const CommandDefinition& SaveCommandDefinition()
     return definition;
 }
 
-int RunSaveCommand(const CliOptions& options, std::ostream& out, std::ostream& err, bool progress)
+int RunSaveCommand(const CliOptions& options, const SettingsRecord& settings, std::ostream& out,
+                   std::ostream& err, bool progress)
 {
     const SaveRequest request = ParseSaveRequest(options);
-    OpenedFile file(options.Operands.at(0), ResolveSettings(options.Settings), err, progress);
+    OpenedFile file(options.Operands.at(0), settings, err, progress);
     EditSession& session = file.Session;
 
     SaveReport report;

@@ -39,7 +39,8 @@ const CommandDefinition& SplitCommandDefinition()
     return definition;
 }
 
-int RunSplitCommand(const CliOptions& options, std::ostream& out, std::ostream& err, bool progress)
+int RunSplitCommand(const CliOptions& options, const SettingsRecord& settings, std::ostream& out,
+                    std::ostream& err, bool progress)
 {
     const std::optional<int32_t> gain =
         SignedNumberOption(options, "--gain", -AmplificationLimit, AmplificationLimit);
@@ -48,7 +49,7 @@ int RunSplitCommand(const CliOptions& options, std::ostream& out, std::ostream& 
     const auto fadeOut =
         int32_t(NumberOption(options, "--fade-out", 0, FadePositionLimit).value_or(0));
 
-    OpenedFile file(options.Operands.at(0), ResolveSettings(options.Settings), err, progress);
+    OpenedFile file(options.Operands.at(0), settings, err, progress);
     for (const std::string& warning : file.Opening.Warnings)
         WriteWarning(err, warning);
     EditSession& session = file.Session;

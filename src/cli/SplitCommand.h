@@ -14,6 +14,7 @@ const CommandDefinition& SplitCommandDefinition();
 
 // Returns 0 after every track was written and 1, with "no cue sheet found", when FILE has no
 // cue sheet; failures raise Error (exit 1) or UsageError (exit 2).
-int RunSplitCommand(const CliOptions& options, std::ostream& out, std::ostream& err, bool progress);
+int RunSplitCommand(const CliOptions& options, const SettingsRecord& settings, std::ostream& out,
+                    std::ostream& err, bool progress);
 
 } // namespace zefrin
