@@ -24,22 +24,6 @@ using namespace zefrin;
 using namespace zefrin::test;
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string ErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const AssertionFailure& failure) {
-        return std::string("internal: ") + failure.what();
-    } catch (const Error& failure) {
-        return failure.what();
-    }
-    return "(no error)";
-}
-
-} // namespace
-
 TEST(MessageTexts, EveryEntryHasItsOwnNameAndAText)
 {
     MessageTexts texts;
@@ -143,9 +127,9 @@ TEST(MessageTexts, ReplacingByNameChangesWhatTheEngineShows)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Entry);
         texts = MessageTexts();
-        const std::string english = ErrorOf(c.Action);
+        const std::string english = ErrorText(c.Action);
         ASSERT_TRUE(ReplaceMessageText(texts, c.Entry, c.Translation));
-        const std::string shown = ErrorOf(c.Action);
+        const std::string shown = ErrorText(c.Action);
         EXPECT_EQ(shown, FormatText(c.Shown, {c.Translation}));
         EXPECT_NE(shown, english);
     }

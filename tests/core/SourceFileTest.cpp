@@ -17,20 +17,6 @@ using namespace zefrin;
 using namespace zefrin::test;
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string ErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
-} // namespace
-
 TEST(SourceFile, MapsTheWholeFileWithItsTime)
 {
     TempDir dir;
@@ -56,19 +42,19 @@ TEST(SourceFile, FailureTexts)
     TempDir dir;
     MessageTexts texts;
     const std::string missing = (dir / "missing.mp3").string();
-    EXPECT_EQ(ErrorOf([&] { OpenAndMapFile(missing, false, false, texts); }),
+    EXPECT_EQ(ErrorText([&] { OpenAndMapFile(missing, false, false, texts); }),
               "Failed to open the file \"" + missing + "\" - No such file or directory");
-    EXPECT_EQ(ErrorOf([&] { OpenAndMapFile(missing, true, false, texts); }),
+    EXPECT_EQ(ErrorText([&] { OpenAndMapFile(missing, true, false, texts); }),
               "Access to file is denied (read only?) - No such file or directory");
     WriteFileBytes(dir / "empty.mp3", Bytes{});
-    EXPECT_EQ(ErrorOf([&] {
+    EXPECT_EQ(ErrorText([&] {
                   OpenAndMapFile((dir / "empty.mp3").string(), false, false, texts);
               }).rfind("Failed to create file mapping - ", 0),
               0u);
     if (geteuid() != 0) { // root may write anything
         WriteFileBytes(dir / "ro.mp3", Bytes{1, 2, 3});
         chmod((dir / "ro.mp3").c_str(), 0444);
-        EXPECT_EQ(ErrorOf([&] { OpenAndMapFile((dir / "ro.mp3").string(), true, false, texts); }),
+        EXPECT_EQ(ErrorText([&] { OpenAndMapFile((dir / "ro.mp3").string(), true, false, texts); }),
                   "Access to file is denied (read only?) - Permission denied");
     }
 }
@@ -93,10 +79,10 @@ TEST(SourceFile, OnlyRegularFilesAreOpenedAndNothingWaits)
     };
     for (const Case& c : cases) {
         const std::string name = c.Name.string();
-        EXPECT_EQ(ErrorOf([&] { OpenAndMapFile(name, false, false, texts); }),
+        EXPECT_EQ(ErrorText([&] { OpenAndMapFile(name, false, false, texts); }),
                   "Failed to open the file \"" + name + "\" - " + c.SystemText);
         if (c.SystemText != "Is a directory") { // a folder cannot even be opened for writing
-            EXPECT_EQ(ErrorOf([&] { OpenAndMapFile(name, true, false, texts); }),
+            EXPECT_EQ(ErrorText([&] { OpenAndMapFile(name, true, false, texts); }),
                       "Access to file is denied (read only?) - " + c.SystemText);
         }
     }
@@ -200,13 +186,13 @@ TEST(SourceFile, HandleHelpersRaiseTheProgramsTextsWithTheSystems)
         }
     }
     if (full >= 0) {
-        EXPECT_EQ(ErrorOf([&] { WriteExact(full, buffer, 100, texts); }),
+        EXPECT_EQ(ErrorText([&] { WriteExact(full, buffer, 100, texts); }),
                   texts.FailedToWriteFile + sys + std::strerror(ENOSPC));
         CloseFile(full);
     }
     // The texts are the table's, as a language file left them.
     texts.FileChanged = "Datei verändert";
-    EXPECT_EQ(ErrorOf([&] {
+    EXPECT_EQ(ErrorText([&] {
                   SeekFile(readOnly, 199, texts);
                   ReadExact(readOnly, buffer, 2, texts);
               }),

@@ -91,17 +91,6 @@ struct WriterSession
     std::string EditName;
 };
 
-// The text of the Error that `work` raises; empty when it raises none.
-inline std::string ErrorText(const std::function<void()>& work)
-{
-    try {
-        work();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return {};
-}
-
 inline bool EndsWith(const std::string& text, const std::string& end)
 {
     return text.size() >= end.size() &&

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "core/Crc16.h"
+#include "core/Errors.h"
 #include "core/FrameHeader.h"
 
 #include <algorithm>
@@ -314,6 +315,16 @@ int PeakSample(const std::vector<int16_t>& pcm, double from, double to)
     for (size_t i = first; i < last; ++i)
         peak = std::max(peak, std::abs(int(pcm[i])));
     return peak;
+}
+
+std::string ErrorText(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return {};
 }
 
 std::vector<std::string> Listing(const std::filesystem::path& folder)

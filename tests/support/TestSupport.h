@@ -111,6 +111,9 @@ Bytes SynthStream(const SynthFrameShape& shape, int count);
 
 void Append(Bytes& to, const Bytes& from);
 
+// The text of the Error that `work` raises; empty when it raises none.
+std::string ErrorText(const std::function<void()>& work);
+
 // The names in a folder, sorted.
 std::vector<std::string> Listing(const std::filesystem::path& folder);
 
