@@ -29,9 +29,8 @@ class Batch : public ::testing::Test
     static void SetUpTestSuite()
     {
         s_dir = new test::TempDir;
-        test::WritePcmWav(*s_dir / "tone.wav", test::PcmShape{});
-        s_tone = new test::Bytes(test::ReadFileBytes(
-            test::EncodeWithLame(*s_dir / "tone.wav", *s_dir / "tone.mp3", "-b 128")));
+        s_tone = new test::Bytes(
+            test::ReadFileBytes(test::MakeMp3(*s_dir, "tone", test::PcmShape{}, "-b 128")));
     }
     static void TearDownTestSuite()
     {

@@ -123,9 +123,7 @@ class HostileFiles : public ::testing::Test
     Bytes Tone() const
     {
         test::TempDir work;
-        test::WritePcmWav(work / "tone.wav", test::PcmShape{});
-        return test::ReadFileBytes(
-            test::EncodeWithLame(work / "tone.wav", work / "tone.mp3", "-b 128"));
+        return test::ReadFileBytes(test::MakeMp3(work, "tone", test::PcmShape{}, "-b 128"));
     }
 
     fs::path Place(const std::string& name, const Bytes& bytes) const

@@ -67,8 +67,7 @@ TEST(LargeFile, PastFourGiBOpensWholeAndASaveKeepsEveryByte)
     test::TempDir dir;
     test::PcmShape pcm;
     pcm.Seconds = 2.0;
-    test::WritePcmWav(dir / "tone.wav", pcm);
-    const fs::path tone = test::EncodeWithLame(dir / "tone.wav", dir / "tone.mp3", "-b 128");
+    const fs::path tone = test::MakeMp3(dir, "tone", pcm, "-b 128");
     ASSERT_FALSE(tone.empty());
     const Bytes audio = test::ReadFileBytes(tone);
     const std::string toneInfo = Info(tone);
@@ -138,8 +137,7 @@ TEST(LargeFile, ATailOf4GiBBehindTheFramesIsRefusedNotCut)
     test::TempDir dir;
     test::PcmShape pcm;
     pcm.Seconds = 1.0;
-    test::WritePcmWav(dir / "tone.wav", pcm);
-    const fs::path tone = test::EncodeWithLame(dir / "tone.wav", dir / "tone.mp3", "-b 128");
+    const fs::path tone = test::MakeMp3(dir, "tone", pcm, "-b 128");
     ASSERT_FALSE(tone.empty());
     const uint64_t size = fs::file_size(tone) + (uint64_t(1) << 32) + 1;
     fs::resize_file(tone, size);

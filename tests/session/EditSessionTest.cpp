@@ -58,9 +58,8 @@ class EditSessionTest : public ::testing::Test
         shape.Seconds = 12.0;
         shape.SilenceBefore = 1.0;
         shape.SilenceAfter = 1.0;
-        test::WritePcmWav(*s_dir / "tone.wav", shape);
-        s_tone = new test::Bytes(test::ReadFileBytes(
-            test::EncodeWithLame(*s_dir / "tone.wav", *s_dir / "tone.mp3", "-b 128")));
+        s_tone =
+            new test::Bytes(test::ReadFileBytes(test::MakeMp3(*s_dir, "tone", shape, "-b 128")));
     }
     static void TearDownTestSuite()
     {
