@@ -446,25 +446,25 @@ TEST(WriterSafety, KilledSaveAsLeavesTheOlderOutputOrTheWholeNewOne)
     const Bytes expected = ReadFileBytes(out);
     const WriteParameters saveAs = song.Session.Parameters(out.string());
 
-    // Killed from outside at moments spread over a whole save and a little past it, and from
-    // inside the frame loop.
+    // One save left alone tells how long a save takes here.
     const auto whole = KilledWrite(song.Session, saveAs, 0, std::chrono::microseconds(-1));
     ASSERT_TRUE(FileHolds(out, expected));
 
     int older = 0, newer = 0;
-    for (const int percent : {0, 10, 25, 40, 55, 70, 80, 90, 95, 100, 110, 130}) {
-        for (const int pumpCall : {0, percent == 0 ? 3 : 0}) {
-            WriteFileText(out, "an older output");
-            KilledWrite(song.Session, saveAs, pumpCall, whole * percent / 100);
-            const bool isOlder = ReadFileText(out) == "an older output";
-            const bool isNew = FileHolds(out, expected);
-            EXPECT_TRUE(isOlder || isNew) << percent << "%: " << fs::file_size(out) << " bytes";
-            EXPECT_EQ(std::distance(fs::directory_iterator(other.Path()), fs::directory_iterator()),
-                      1)
-                << percent << "%: something besides the output";
-            older += isOlder;
-            newer += isNew;
-        }
+    // Killed in the frame loop (pump call 3), or from outside at a share of a whole save.
+    const std::pair<int, int> moments[] = {{3, 0},   {0, 0},   {0, 10}, {0, 25}, {0, 40},
+                                           {0, 55},  {0, 70},  {0, 80}, {0, 90}, {0, 95},
+                                           {0, 100}, {0, 110}, {0, 130}};
+    for (const auto& [pumpCall, percent] : moments) {
+        WriteFileText(out, "an older output");
+        KilledWrite(song.Session, saveAs, pumpCall, whole * percent / 100);
+        const bool isOlder = ReadFileText(out) == "an older output";
+        const bool isNew = FileHolds(out, expected);
+        EXPECT_TRUE(isOlder || isNew) << percent << "%: " << fs::file_size(out) << " bytes";
+        EXPECT_EQ(std::distance(fs::directory_iterator(other.Path()), fs::directory_iterator()), 1)
+            << percent << "%: something besides the output";
+        older += isOlder;
+        newer += isNew;
     }
     RecordProperty("KilledWithOlderOutput", older);
     RecordProperty("KilledWithNewOutput", newer);
