@@ -21,6 +21,8 @@ namespace {
 // No MPEG audio frame the header tables allow is longer than 2881 bytes (Layer II at 160
 // kbit/s and 8 kHz, padded); a longer record is damage and stops the run.
 constexpr uint32_t InputBufferSize = 4096;
+// The frames are read from the file in blocks of this size: one system call for many frames.
+constexpr uint32_t ReadBlockSize = 65536;
 constexpr uint32_t OutputBufferSize = 32768;
 constexpr uint32_t OutputBufferSamples = OutputBufferSize / 2;
 
@@ -58,8 +60,12 @@ void AnalyseVolume(StreamModel& model, const EngineContext& context, FrameDecode
     const auto count = uint32_t(end - first);
 
     auto input = std::make_unique<uint8_t[]>(InputBufferSize);
+    auto block = std::make_unique<uint8_t[]>(ReadBlockSize);
     auto output = std::make_unique<int16_t[]>(OutputBufferSamples);
-    auto histogram = std::make_unique<AmplitudeHistogram>();
+    // Levels alone need no amplitude statistics.
+    std::unique_ptr<AmplitudeHistogram> histogram;
+    if (!levelsOnly)
+        histogram = std::make_unique<AmplitudeHistogram>();
     uint64_t sampleTotal = 0;
     int64_t highestLevel = 0;
     int32_t conversionErrors = 0;
@@ -92,16 +98,23 @@ void AnalyseVolume(StreamModel& model, const EngineContext& context, FrameDecode
         busy.emplace(model);
 
         uint8_t* const frame = input.get();
-        // Frames mostly follow each other: a seek only where something lies between them.
-        int64_t position = -1;
+        // The block holds the bytes from blockStart on; frames mostly follow each other, so
+        // one read serves many of them.
+        int64_t blockStart = 0;
+        uint32_t blockSize = 0;
         for (int i = first; i < end; ++i) {
             FrameRecord& record = model.Frames[uint32_t(i)];
             ZEFRIN_ASSERT("UnitMain", record.Length <= InputBufferSize &&
                                           (record.HeaderSize == 4 || record.HeaderSize == 6));
-            if (int64_t(record.Offset) != position)
-                SeekFile(handle, int64_t(record.Offset), context.Texts);
-            ReadExact(handle, frame, record.Length, context.Texts);
-            position = int64_t(record.Offset) + record.Length;
+            const auto offset = int64_t(record.Offset);
+            if (offset < blockStart || offset + record.Length > blockStart + blockSize) {
+                blockStart = offset;
+                blockSize = ReadAt(handle, offset, block.get(), ReadBlockSize, context.Texts);
+                // Every frame read was there when the file was analysed.
+                if (blockSize < record.Length)
+                    throw Error(context.Texts.FileChanged);
+            }
+            std::copy_n(block.get() + (offset - blockStart), record.Length, frame);
 
             // Only Layer III has global gains; the same bits of a Layer I or II frame are
             // allocation and scale data that must not change.
@@ -128,8 +141,13 @@ void AnalyseVolume(StreamModel& model, const EngineContext& context, FrameDecode
             uint64_t sum = 0;
             for (uint32_t j = 0; j < n; ++j) {
                 const int s = output[j];
-                ++(*histogram)[uint32_t(s < 0 ? -s : s)];
                 sum += uint64_t(int64_t(s) * s);
+            }
+            if (histogram) {
+                for (uint32_t j = 0; j < n; ++j) {
+                    const int s = output[j];
+                    ++(*histogram)[uint32_t(s < 0 ? -s : s)];
+                }
             }
             // The sum is the frame's own: at most 16384 x 2^30, so Level stays below 2^28.
             record.Level = int32_t(sum >> levelShift);

@@ -253,6 +253,23 @@ void ReadExact(int handle, void* buffer, uint32_t count, const MessageTexts& tex
     }
 }
 
+uint32_t ReadAt(int handle, int64_t offset, void* buffer, uint32_t count, const MessageTexts& texts)
+{
+    auto* at = static_cast<uint8_t*>(buffer);
+    uint32_t done = 0;
+    while (done < count) {
+        const ssize_t n = pread(handle, at + done, count - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            RaiseWithSystemError(texts.FailedToReadFile);
+        if (n == 0)
+            break;
+        done += uint32_t(n);
+    }
+    return done;
+}
+
 void WriteExact(int handle, const void* buffer, uint32_t count, const MessageTexts& texts)
 {
     const auto* at = static_cast<const uint8_t*>(buffer);

@@ -69,6 +69,10 @@ void PopulateRange(const SourceFile& file, uint64_t offset, uint64_t count);
 void SeekFile(int handle, int64_t offset, const MessageTexts& texts);
 void TruncateFile(int handle, const MessageTexts& texts);
 void ReadExact(int handle, void* buffer, uint32_t count, const MessageTexts& texts);
+// Reads up to `count` bytes at `offset` without moving the file position; fewer only at the
+// end of the file. Returns how many were read.
+uint32_t ReadAt(int handle, int64_t offset, void* buffer, uint32_t count,
+                const MessageTexts& texts);
 void WriteExact(int handle, const void* buffer, uint32_t count, const MessageTexts& texts);
 void CloseFile(int handle);
 
