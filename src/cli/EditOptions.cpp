@@ -146,4 +146,12 @@ std::optional<int32_t> SignedNumberOption(const CliOptions& options, const std::
     return number;
 }
 
+SettingsRecord WithSeamlessOption(const CliOptions& options, const SettingsRecord& settings)
+{
+    SettingsRecord chosen = settings;
+    if (options.Has("--seamless"))
+        chosen.CheckBoxSeamlessCuts = 1;
+    return chosen;
+}
+
 } // namespace zefrin

@@ -54,6 +54,9 @@ TrimPointsChosen ResolveTrimPoints(const TrimRequest& request, const StreamModel
 // UsageError naming the first of --gain, --fade-in, --fade-out that asks for a change.
 void CheckVolumeOptionsFit(int32_t gain, int32_t fadeIn, int32_t fadeOut, const StreamModel& model);
 
+// The settings with CheckBoxSeamlessCuts on when --seamless is given.
+SettingsRecord WithSeamlessOption(const CliOptions& options, const SettingsRecord& settings);
+
 // The value of an option as a whole number, sign allowed, within [minimum, maximum]; nothing
 // when the option was not given. Raises UsageError otherwise.
 std::optional<int32_t> SignedNumberOption(const CliOptions& options, const std::string& option,

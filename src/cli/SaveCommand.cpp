@@ -166,6 +166,10 @@ const CommandDefinition& SaveCommandDefinition()
              "the Save As file type: MP3 in a WAV header (also names the proposed file .wav); "
              "without --wav or --mp3 the type follows CheckBoxSaveWAV. Not with --in-place"},
             {"--mp3", nullptr, "the Save As file type: plain MP3"},
+            {"--seamless", nullptr,
+             "seamless cuts (CheckBoxSeamlessCuts): also copy the few frames the first kept "
+             "frame needs to decode and the one after the last, hidden from gapless players "
+             "by the LAME tag, so that they play exactly the source's samples"},
             {"--json", nullptr, "write one JSON object instead of text"},
         };
         for (const OptionDefinition& option : volume)
@@ -180,7 +184,7 @@ int RunSaveCommand(const CliOptions& options, const SettingsRecord& settings, st
                    std::ostream& err, bool progress)
 {
     const SaveRequest request = ParseSaveRequest(options);
-    OpenedFile file(options.Operands.at(0), settings, err, progress);
+    OpenedFile file(options.Operands.at(0), WithSeamlessOption(options, settings), err, progress);
     EditSession& session = file.Session;
 
     SaveReport report;

@@ -34,6 +34,10 @@ const CommandDefinition& SplitCommandDefinition()
             {"--fade-in", "POS",
              "fade-in position 0 to 32 at the start of every track; MPEG Layer III only"},
             {"--fade-out", "POS", "fade-out position 0 to 32 at the end of every track"},
+            {"--seamless", nullptr,
+             "seamless cuts (CheckBoxSeamlessCuts): the tracks played one after another by a "
+             "gapless player give the whole file's samples, without a dropout at the "
+             "boundaries"},
         },
     };
     return definition;
@@ -49,7 +53,7 @@ int RunSplitCommand(const CliOptions& options, const SettingsRecord& settings, s
     const auto fadeOut =
         int32_t(NumberOption(options, "--fade-out", 0, FadePositionLimit).value_or(0));
 
-    OpenedFile file(options.Operands.at(0), settings, err, progress);
+    OpenedFile file(options.Operands.at(0), WithSeamlessOption(options, settings), err, progress);
     for (const std::string& warning : file.Opening.Warnings)
         WriteWarning(err, warning);
     EditSession& session = file.Session;

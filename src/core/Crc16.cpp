@@ -29,6 +29,46 @@ constexpr std::array<uint16_t, 256> BuildCrc16Table()
 
 constexpr std::array<uint16_t, 256> Crc16Table = BuildCrc16Table();
 
+namespace {
+
+// Eight tables: the LAME CRC runs over whole files, so it takes eight bytes a step.
+constexpr std::array<std::array<uint16_t, 256>, 8> BuildLameCrcTables()
+{
+    std::array<std::array<uint16_t, 256>, 8> tables{};
+    for (unsigned i = 0; i < 256; ++i) {
+        uint16_t value = uint16_t(i);
+        for (int step = 0; step < 8; ++step)
+            value = uint16_t((value & 1) != 0 ? (value >> 1) ^ 0xA001 : value >> 1);
+        tables[0][i] = value;
+    }
+    for (size_t t = 1; t < 8; ++t) {
+        for (unsigned i = 0; i < 256; ++i) {
+            const uint16_t previous = tables[t - 1][i];
+            tables[t][i] = uint16_t((previous >> 8) ^ tables[0][previous & 0xFF]);
+        }
+    }
+    return tables;
+}
+
+constexpr auto LameCrcTables = BuildLameCrcTables();
+
+} // namespace
+
+uint16_t LameCrc16(const uint8_t* bytes, size_t count, uint16_t crc)
+{
+    const auto& t = LameCrcTables;
+    while (count >= 8) {
+        const uint16_t low = uint16_t(crc ^ (bytes[0] | (bytes[1] << 8)));
+        crc = uint16_t(t[7][low & 0xFF] ^ t[6][low >> 8] ^ t[5][bytes[2]] ^ t[4][bytes[3]] ^
+                       t[3][bytes[4]] ^ t[2][bytes[5]] ^ t[1][bytes[6]] ^ t[0][bytes[7]]);
+        bytes += 8;
+        count -= 8;
+    }
+    for (; count > 0; --count, ++bytes)
+        crc = uint16_t((crc >> 8) ^ t[0][(crc ^ *bytes) & 0xFF]);
+    return crc;
+}
+
 void Crc16Update(const uint8_t* bytes, uint32_t count, uint16_t& crc)
 {
     for (uint32_t i = 0; i < count; ++i)

@@ -5,6 +5,7 @@
 #include "FrameHeader.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace zefrin {
@@ -31,5 +32,9 @@ inline void StoreFrameCrc(uint8_t* frame, uint16_t crc)
     frame[4] = uint8_t(crc);
     frame[5] = uint8_t(crc >> 8);
 }
+
+// CRC-16 of the LAME tag (MusicCRC, TagCRC): reflected polynomial 0x8005 (0xA001), initial
+// value 0, no final XOR. "123456789" gives 0xBB3D. Returns the register after `count` bytes.
+uint16_t LameCrc16(const uint8_t* bytes, size_t count, uint16_t crc = 0);
 
 } // namespace zefrin

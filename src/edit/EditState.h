@@ -14,7 +14,15 @@ struct EditState
 
     int32_t AddSilenceBeginFrames = 0;
     int32_t AddSilenceEndFrames = 0;
-    int32_t OutputFrameCount = 0;         // kept frames + added silence, the tail not counted
+    // Seamless cuts: source frames copied before the first kept frame (its decoder's reach
+    // back) and after the last one; the LAME tag's delay and padding hide them again.
+    int32_t SeamlessBeginFrames = 0;
+    int32_t SeamlessEndFrames = 0;
+    // The first of SeamlessBeginFrames is a frame that carries the reservoir bytes of the
+    // second (ReservoirCarrier), the rest are source frames.
+    bool SeamlessCarrier = false;
+    // Kept frames + seamless margins + added silence, the tail not counted.
+    int32_t OutputFrameCount = 0;
     int32_t IncludeIncompleteTail = 0;    // 1: the save copies the incomplete last frame too
     int64_t PredictedSize = 0;            // bytes Save would write
     int64_t SpaceSaved = 0;               // FileSize - PredictedSize

@@ -5,11 +5,13 @@
 #include "GainChange.h"
 #include "Id3v1Record.h"
 #include "OutputSink.h"
+#include "ReservoirCarrier.h"
 #include "SaveCommands.h"
 #include "SeekFrame.h"
 #include "TrimFigures.h"
 #include "core/Crc16.h"
 #include "core/Errors.h"
+#include "core/FrameScanner.h"
 #include "core/NewFile.h"
 #include "core/Progress.h"
 #include "core/SourceFile.h"
@@ -99,6 +101,7 @@ class Writer
     void WriteLead(OutputSink& sink);
     void WriteFrames(OutputSink& sink);
     void WriteTrail(OutputSink& sink);
+    void PutSilentFrames(OutputSink& sink, int32_t count);
     void Produce(OutputSink& sink);
     int64_t ProduceFile(int handle);
     void UpdateModel();
@@ -120,6 +123,10 @@ class Writer
     bool m_updateModel = false;
     bool m_writeSeekFrame = false;
     SeekFrame m_seekFrame;
+    int64_t m_seekFrameAt = 0; // where the seek frame lies in the output
+    // The LAME tag's music CRC: of every audio frame written after the seek frame.
+    bool m_musicCrcWanted = false;
+    uint16_t m_musicCrc = 0;
 
     SourceFile m_source;
     int64_t m_leadSize = 0;
@@ -166,6 +173,8 @@ int64_t Writer::BytesAfterLead() const
     int64_t bytes = m_writeSeekFrame ? m_seekFrame.NewSeekFrameHeader.FrameLength : 0;
     bytes += int64_t(m_p.SilenceBeginFrames + m_p.SilenceEndFrames) *
              m_info.SilentFrameHeader.FrameLength;
+    if (m_p.ReservoirCarrier)
+        bytes += CarrierHeaderFor(m_model, m_p.FirstFrame).FrameLength;
     for (int32_t i = 0; i < m_p.CopyCount; ++i)
         bytes += CopiedSize(i);
     bytes += m_info.LyricsSize;
@@ -182,7 +191,8 @@ void Writer::WriteLead(OutputSink& sink)
     if (!m_toMemory) {
         if (m_wav) {
             const uint32_t frames = uint32_t(m_p.CopyCount) + uint32_t(m_p.SilenceBeginFrames) +
-                                    uint32_t(m_p.SilenceEndFrames);
+                                    uint32_t(m_p.SilenceEndFrames) +
+                                    (m_p.ReservoirCarrier ? 1u : 0u);
             std::array<uint8_t, Mp3WavHeaderSize> header{};
             // The data size is that of what follows here, counted from this call's own items:
             // a cue track leaves out tags that the figures of a Save count.
@@ -214,13 +224,30 @@ void Writer::WriteLead(OutputSink& sink)
     if (m_writeSeekFrame) {
         const uint32_t length = m_seekFrame.NewSeekFrameHeader.FrameLength;
         ZEFRIN_ASSERT("UnitMain", length <= ExtraInfoFrameSize);
+        m_seekFrameAt = sink.Count();
         std::copy_n(m_seekFrame.NewSeekFrame.begin(), length, sink.Reserve(length));
     }
+    PutSilentFrames(sink, m_p.SilenceBeginFrames);
+    if (m_p.ReservoirCarrier) {
+        std::array<uint8_t, ExtraInfoFrameSize> carrier{};
+        const uint32_t length =
+            BuildCarrierFrame(carrier.data(), m_model, m_source.View, m_p.FirstFrame);
+        std::copy_n(carrier.begin(), length, sink.Reserve(length));
+        if (m_musicCrcWanted)
+            m_musicCrc = LameCrc16(carrier.data(), length, m_musicCrc);
+    }
+    m_leadSize = sink.Count();
+}
+
+void Writer::PutSilentFrames(OutputSink& sink, int32_t count)
+{
     const uint32_t silentLength = m_info.SilentFrameHeader.FrameLength;
     ZEFRIN_ASSERT("UnitMain", silentLength <= ExtraInfoFrameSize);
-    for (int32_t n = 0; n < m_p.SilenceBeginFrames; ++n)
+    for (int32_t n = 0; n < count; ++n) {
         std::copy_n(m_info.SilentFrame.begin(), silentLength, sink.Reserve(silentLength));
-    m_leadSize = sink.Count();
+        if (m_musicCrcWanted)
+            m_musicCrc = LameCrc16(m_info.SilentFrame.data(), silentLength, m_musicCrc);
+    }
 }
 
 void Writer::WriteFrames(OutputSink& sink)
@@ -235,6 +262,8 @@ void Writer::WriteFrames(OutputSink& sink)
     }
     if (m_updateModel)
         m_newCrcs.assign(size_t(m_p.CopyCount), 0);
+    // The fades take the kept frames alone; a seamless cut's margins follow their neighbours.
+    const int32_t kept = m_p.CopyCount - m_p.LeadInFrames - m_p.LeadOutFrames;
 
     for (int32_t i = 0; i < m_p.CopyCount; ++i) {
         const uint32_t index = uint32_t(m_p.FirstFrame + i);
@@ -246,9 +275,9 @@ void Writer::WriteFrames(OutputSink& sink)
 
         int32_t delta = 0;
         if (layer3) {
-            delta = m_p.GainSteps + FadeSteps(reference, i, m_p.CopyCount, m_p.FadeSpan,
-                                              m_p.FadeInPosition, m_p.FadeOutPosition,
-                                              m_settings.ComboBoxFadeDepth);
+            const int32_t k = std::clamp(i - m_p.LeadInFrames, 0, std::max(kept - 1, 0));
+            delta = m_p.GainSteps + FadeSteps(reference, k, kept, m_p.FadeSpan, m_p.FadeInPosition,
+                                              m_p.FadeOutPosition, m_settings.ComboBoxFadeDepth);
         }
         // Only whole frames whose side information holds every gain field are changed; the
         // incomplete tail of a stream is copied as it is.
@@ -258,6 +287,8 @@ void Writer::WriteFrames(OutputSink& sink)
                            frameBytes >= r.HeaderSize + gainBytes;
         if (!alter) {
             sink.Put(frame, size);
+            if (m_musicCrcWanted)
+                m_musicCrc = LameCrc16(frame, size, m_musicCrc);
         } else {
             uint8_t* out = sink.Reserve(frameBytes);
             std::copy_n(frame, frameBytes, out);
@@ -270,8 +301,13 @@ void Writer::WriteFrames(OutputSink& sink)
                 crc = FrameCrc(header, out);
                 StoreFrameCrc(out, crc);
             }
-            if (size > frameBytes)
+            if (m_musicCrcWanted)
+                m_musicCrc = LameCrc16(out, frameBytes, m_musicCrc);
+            if (size > frameBytes) {
                 sink.Put(frame + frameBytes, size - frameBytes);
+                if (m_musicCrcWanted)
+                    m_musicCrc = LameCrc16(frame + frameBytes, size - frameBytes, m_musicCrc);
+            }
         }
         if (m_updateModel)
             m_newCrcs[size_t(i)] = crc;
@@ -290,9 +326,7 @@ void Writer::WriteFrames(OutputSink& sink)
 
 void Writer::WriteTrail(OutputSink& sink)
 {
-    const uint32_t silentLength = m_info.SilentFrameHeader.FrameLength;
-    for (int32_t n = 0; n < m_p.SilenceEndFrames; ++n)
-        std::copy_n(m_info.SilentFrame.begin(), silentLength, sink.Reserve(silentLength));
+    PutSilentFrames(sink, m_p.SilenceEndFrames);
     m_lyricsAt = sink.Count();
     if (m_info.LyricsSize > 0) {
         CheckSourceRange(uint64_t(m_info.LyricsOffset), uint64_t(m_info.LyricsSize));
@@ -313,10 +347,17 @@ void Writer::WriteTrail(OutputSink& sink)
 
 void Writer::Produce(OutputSink& sink)
 {
+    m_musicCrc = 0;
     WriteLead(sink);
     WriteFrames(sink);
     WriteTrail(sink);
     sink.Flush();
+    // The music CRC is known only now: the seek frame is written again with it.
+    if (m_musicCrcWanted) {
+        SetMusicCrc(m_seekFrame, m_musicCrc);
+        sink.Overwrite(m_seekFrameAt, m_seekFrame.NewSeekFrame.data(),
+                       m_seekFrame.NewSeekFrameHeader.FrameLength);
+    }
 }
 
 int64_t Writer::ProduceFile(int handle)
@@ -366,6 +407,15 @@ void Writer::UpdateModel()
     end = FrameRecord{};
     end.Offset = uint64_t(at);
 
+    // The seek frame written is the one a fresh opening of the saved file would find.
+    if (m_writeSeekFrame) {
+        m_info.HasExtraInfo = true;
+        m_info.HasXing = IsVariableBitrate(m_info);
+        m_info.HasInfo = !m_info.HasXing;
+        m_info.ExtraInfoHeader = m_seekFrame.NewSeekFrameHeader;
+        m_info.ExtraInfoFrame = m_seekFrame.NewSeekFrame;
+    }
+
     m_info.FrameCount = frames;
     m_model.DurationSeconds = FramesToSeconds(m_info.Reference, uint32_t(frames));
     m_info.RiffHeaderSize = m_outRiffHeaderSize;
@@ -391,14 +441,16 @@ WriteResult Writer::Run()
     m_outId3v2Size = m_p.KeepId3v2 ? int64_t(m_model.Id3v2.TotalSize) * m_model.TagsKept : 0;
     m_outId3v1Size = m_settings.RadioButtonID3Remove != 0 ? m_info.Id3v1Size * m_model.TagsKept : 0;
     m_updateModel = m_inPlace && !m_p.CloseAfterwards && m_p.SilenceBeginFrames == 0 &&
-                    m_p.SilenceEndFrames == 0 && m_settings.CheckBoxSave_WithTime == 0;
+                    m_p.SilenceEndFrames == 0 && !m_p.ReservoirCarrier &&
+                    m_settings.CheckBoxSave_WithTime == 0;
 
     bool seekFrameChanged = false;
-    m_writeSeekFrame = m_p.AllowSeekFrame && SeekFrameWanted(m_model, m_settings);
+    m_writeSeekFrame = m_p.AllowSeekFrame && SeekFrameWanted(m_model, m_settings, m_state);
     if (m_writeSeekFrame) {
         BuildSeekFrame(m_seekFrame, m_model, m_settings, m_state, m_p.FirstFrame,
                        PredictedTagBytes(m_model, m_settings, m_state));
         seekFrameChanged = SeekFrameChanged(m_seekFrame, m_info);
+        m_musicCrcWanted = m_seekFrame.LameAt != 0;
     }
 
     // Equal sizes alone do not make an unchanged file: trimmed frames may have been traded

@@ -35,9 +35,15 @@ struct WriteParameters
     size_t MemoryOutCapacity = 0; // its size: the writer never writes past it
     int32_t GainSteps = 0;        // amplification, global_gain steps on every frame
     bool ShowProgressBar = false;
-    int32_t FadeSpan = 0;        // frames of which each fade may take at most half
-    int32_t CopyCount = 0;       // source frames to copy
-    int32_t FirstFrame = 0;      // FrameTable index of the first one
+    int32_t FadeSpan = 0;   // frames of which each fade may take at most half
+    int32_t CopyCount = 0;  // source frames to copy, seamless margins included
+    int32_t FirstFrame = 0; // FrameTable index of the first one
+    // Seamless cuts: the first and last copied frames that only serve the decoding of the kept
+    // ones; the fades take the kept frames alone.
+    int32_t LeadInFrames = 0;
+    int32_t LeadOutFrames = 0;
+    // A frame that carries the reservoir bytes of FrameTable[FirstFrame] goes before it.
+    bool ReservoirCarrier = false;
     int32_t FadeOutPosition = 0; // fade track bar positions 0..32
     int32_t FadeInPosition = 0;
     int32_t SilenceEndFrames = 0;

@@ -113,6 +113,26 @@ void OutputSink::Flush()
     FlushBuffer();
 }
 
+void OutputSink::Overwrite(int64_t at, const uint8_t* bytes, size_t count)
+{
+    ZEFRIN_ASSERT("UnitMain", at >= 0 && uint64_t(at) + count <= uint64_t(m_count));
+    if (m_memory != nullptr) {
+        std::memcpy(m_memory + at, bytes, count);
+        return;
+    }
+    ZEFRIN_ASSERT("UnitMain", m_runLength == 0 && m_buffered == 0);
+    while (count > 0) {
+        const ssize_t n = pwrite(m_handle, bytes, count, off_t(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            RaiseWithSystemError(m_texts.CantWriteDestinationFile, n < 0 ? errno : ENOSPC);
+        bytes += n;
+        at += n;
+        count -= size_t(n);
+    }
+}
+
 void OutputSink::SetSourceFile(int handle, const uint8_t* view)
 {
     m_sourceHandle = handle;

@@ -29,6 +29,9 @@ class OutputSink
     uint8_t* Reserve(size_t count);
     // Everything pending goes out.
     void Flush();
+    // After Flush: `count` bytes at `at` of the output (counted from its first byte) are
+    // written again with `bytes`.
+    void Overwrite(int64_t at, const uint8_t* bytes, size_t count);
 
     // The file behind the mapped source at `view` (not owned): long runs of it are then
     // copied by the kernel from file to file, without passing through this process.

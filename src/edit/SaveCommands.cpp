@@ -49,8 +49,12 @@ bool SaveWriterParameters(WriteParameters& out, const StreamModel& model,
     out.GainSteps = controls.Amplification;
     out.ShowProgressBar = true;
     out.FadeSpan = frameCount - controls.End - controls.Begin;
-    out.CopyCount = out.FadeSpan + state.IncludeIncompleteTail;
-    out.FirstFrame = controls.Begin;
+    out.ReservoirCarrier = state.SeamlessCarrier;
+    out.LeadInFrames = state.SeamlessBeginFrames - (state.SeamlessCarrier ? 1 : 0);
+    out.LeadOutFrames = state.SeamlessEndFrames;
+    out.CopyCount =
+        out.LeadInFrames + out.FadeSpan + out.LeadOutFrames + state.IncludeIncompleteTail;
+    out.FirstFrame = controls.Begin - out.LeadInFrames;
     out.FadeOutPosition = controls.FadeOut;
     out.FadeInPosition = controls.FadeIn;
     out.SilenceEndFrames = state.AddSilenceEndFrames;

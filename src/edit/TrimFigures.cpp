@@ -1,8 +1,10 @@
 #include "TrimFigures.h"
 
+#include "ReservoirCarrier.h"
 #include "SeekFrame.h"
 #include "core/FrameHeader.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace zefrin {
@@ -33,6 +35,36 @@ std::string KilobytesText(int64_t bytes)
     char text[48];
     std::snprintf(text, sizeof text, "%.1fKB", double(bytes) / 1024.0);
     return text;
+}
+
+// The largest encoder delay the LAME tag holds (12 bits).
+constexpr uint32_t MaxTagDelay = 4095;
+
+// A Layer III frame's first samples need the filter bank state that the frame before it
+// leaves, and that frame decodes as in the source only with the reservoir bytes it reaches
+// back into. So the first kept frame decodes as in the source when the output also holds the
+// frame before it, and before that a carrier of its reservoir bytes. Past the last kept frame,
+// the frame after it holds the delayed rest of the kept frames' samples.
+void SetSeamlessMargins(EditState& state, const StreamModel& model, const SettingsRecord& settings,
+                        int32_t begin, int32_t end)
+{
+    state.SeamlessBeginFrames = 0;
+    state.SeamlessEndFrames = 0;
+    state.SeamlessCarrier = false;
+    const StreamInfo& info = model.Info;
+    const FrameHeader& reference = info.Reference;
+    if (settings.CheckBoxSeamlessCuts == 0 || reference.Layer != LayerIII ||
+        begin + end >= info.FrameCount || !SeekFrameCanBeWritten(info, settings))
+        return;
+    // Added silence stands between the cut and the frames; nothing is hidden there.
+    if (begin > 0 && state.AddSilenceBeginFrames == 0) {
+        state.SeamlessCarrier = NeedsCarrier(model, begin - 1) &&
+                                CarrierHeaderFor(model, begin - 1).FrameLength > 0 &&
+                                2 * SamplesPerFrame(reference) <= MaxTagDelay;
+        state.SeamlessBeginFrames = state.SeamlessCarrier ? 2 : 1;
+    }
+    if (end > 0 && state.AddSilenceEndFrames == 0)
+        state.SeamlessEndFrames = 1;
 }
 
 } // namespace
@@ -80,26 +112,33 @@ void UpdateDiskSpaceSavingDisplay(EditState& state, const StreamModel& model,
         SilenceFrames(info.SilentFrameHeader, settings.ComboBoxAddSilenceBeginning);
     state.AddSilenceEndFrames =
         SilenceFrames(info.SilentFrameHeader, settings.ComboBoxAddSilenceEnd);
-    state.OutputFrameCount =
-        info.FrameCount - (begin + end) + state.AddSilenceBeginFrames + state.AddSilenceEndFrames;
+    SetSeamlessMargins(state, model, settings, begin, end);
+    const int32_t carrier = state.SeamlessCarrier ? 1 : 0;
+    const int32_t first = begin - (state.SeamlessBeginFrames - carrier);
+    state.OutputFrameCount = info.FrameCount - (begin + end) + state.SeamlessBeginFrames +
+                             state.SeamlessEndFrames + state.AddSilenceBeginFrames +
+                             state.AddSilenceEndFrames;
 
     int64_t size = int64_t(state.AddSilenceBeginFrames + state.AddSilenceEndFrames) *
                    info.SilentFrameHeader.FrameLength;
+    if (carrier != 0)
+        size += CarrierHeaderFor(model, begin - 1).FrameLength;
 
     state.IncludeIncompleteTail =
         info.LastFrameIncomplete && settings.CheckBoxRemoveLastFrame == 0 && end == 0 ? 1 : 0;
-    const int32_t stop = info.FrameCount - end + state.IncludeIncompleteTail;
+    const int32_t stop =
+        info.FrameCount - end + state.SeamlessEndFrames + state.IncludeIncompleteTail;
     if (settings.CheckBoxCleanup != 0) {
-        for (int32_t i = begin; i < stop; ++i)
+        for (int32_t i = first; i < stop; ++i)
             size += model.Frames[uint32_t(i)].Length;
-    } else if (begin < stop) {
+    } else if (first < stop) {
         // Without cleanup the bytes between kept frames are copied with them.
         const FrameRecord& last = model.Frames[uint32_t(stop - 1)];
-        size += int64_t(last.Offset) + last.Length - int64_t(model.Frames[uint32_t(begin)].Offset);
+        size += int64_t(last.Offset) + last.Length - int64_t(model.Frames[uint32_t(first)].Offset);
     }
 
-    if (SeekFrameWanted(model, settings))
-        size += SeekFrameLength(info, settings);
+    if (SeekFrameWanted(model, settings, state))
+        size += SeekFrameLength(info, settings, state);
     size += PredictedTagBytes(model, settings, state);
 
     state.PredictedSize = size;

@@ -65,6 +65,9 @@ struct SettingsRecord
     std::string EditID3Comment;
     int32_t SpinEditID3Year = 0;
     int32_t ComboBoxID3Genre = 0;
+    // Cuts copy the frames the first kept frame's decoding needs, and one after the last;
+    // the LAME tag's delay and padding hide them from gapless players.
+    int32_t CheckBoxSeamlessCuts = 0;
 };
 
 } // namespace zefrin

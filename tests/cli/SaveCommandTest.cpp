@@ -19,9 +19,10 @@ using test::ShellQuote;
 
 std::string FfprobeFormat(const fs::path& path)
 {
-    const CommandResult r = test::RunCommand(
-        "ffprobe -v error -show_entries format=format_name:stream=codec_name -of csv=p=0 " +
-        Q(path));
+    const CommandResult r =
+        test::RunCommand("ffprobe -v error -show_entries format=format_name:stream=codec_name "
+                         "-of default=noprint_wrappers=1:nokey=1 " +
+                         Q(path));
     return r.Out;
 }
 

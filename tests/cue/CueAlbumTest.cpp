@@ -281,7 +281,7 @@ TEST_F(CueAlbumTest, WavTracksStateTheirOwnSizes)
         const StatedSizes sizes = Stated(file, true);
         EXPECT_EQ(sizes.RiffSize, file.size() - 8) << split.Files[i];
         EXPECT_EQ(sizes.DataSize, file.size() - Mp3WavHeaderBytes) << split.Files[i];
-        EXPECT_EQ(sizes.InfoFrames, uint32_t(frames[i]) + 1) << split.Files[i];
+        EXPECT_EQ(sizes.InfoFrames, uint32_t(frames[i])) << split.Files[i];
         EXPECT_EQ(sizes.InfoBytes, file.size() - Mp3WavHeaderBytes) << split.Files[i];
     }
 }

@@ -187,7 +187,7 @@ TEST(SeekFrameWanted, FollowsTheStreamAndTheSettings)
         settings.CheckBoxKeepExtraInfo = c.Keep;
         settings.CheckBoxCreateVBRseekInfo = c.Create;
         settings.CheckBoxNoExtraInfoInMPEG2 = c.NoMpeg2;
-        EXPECT_EQ(SeekFrameWanted(*model, settings), c.Wanted) << c.Name;
+        EXPECT_EQ(SeekFrameWanted(*model, settings, EditState{}), c.Wanted) << c.Name;
     }
 }
 
@@ -206,11 +206,11 @@ TEST(BuildSeekFrame, AFreshXingFrameDescribesTheOutput)
     const FrameHeader& header = model->Info.SeekFrameHeader;
     EXPECT_EQ(frame.NewSeekFrameHeader.Raw, header.Raw);
     EXPECT_EQ(frame.NewSeekFrameHeader.FrameLength, header.FrameLength);
-    EXPECT_EQ(SeekFrameLength(model->Info, settings), header.FrameLength);
+    EXPECT_EQ(SeekFrameLength(model->Info, settings, EditState{}), header.FrameLength);
     const XingTag tag = ReadBack(frame);
     EXPECT_EQ(tag.Id, "Xing");
     EXPECT_EQ(tag.Flags, 7u);
-    EXPECT_EQ(tag.Frames, 281u);
+    EXPECT_EQ(tag.Frames, 280u);
     EXPECT_EQ(tag.Bytes, uint32_t(state.PredictedSize - 1000));
     ExpectUsableTable(tag.Table);
     EXPECT_EQ(tag.Table[0], MulDiv(header.FrameLength, 256, uint32_t(state.PredictedSize - 1000)));
@@ -254,7 +254,7 @@ TEST(BuildSeekFrame, AByteCountOf4GiBOrMoreIsLeftOutNotWrapped)
 
         const XingTag tag = ReadBack(frame);
         EXPECT_EQ(tag.Flags, c.Flags);
-        EXPECT_EQ(tag.Frames, 301u);
+        EXPECT_EQ(tag.Frames, 300u);
         EXPECT_EQ(tag.Bytes, (c.Flags & 2) != 0 ? uint32_t(c.AudioBytes) : 0u);
         if (c.Vbr) {
             ExpectUsableTable(tag.Table);
@@ -403,7 +403,7 @@ TEST_F(SeekFrameOfOpenedFile, AKeptInfoFrameGetsNewCountsAndKeepsEverythingElse)
 {
     // 400 frames of 128 kbit/s (417 bytes) after an "Info" frame.
     const SynthFrameShape shape = Shape(9);
-    Bytes file = ExtraInfoSourceFrame(shape, "Info", 401, 401 * 417);
+    Bytes file = ExtraInfoSourceFrame(shape, "Info", 400, 401 * 417);
     for (int i = 0; i < 400; ++i) {
         SynthFrameShape audio = shape;
         audio.Seed = uint32_t(i + 1);
@@ -414,8 +414,8 @@ TEST_F(SeekFrameOfOpenedFile, AKeptInfoFrameGetsNewCountsAndKeepsEverythingElse)
     ASSERT_TRUE(info.HasInfo);
     ASSERT_EQ(info.FrameCount, 400);
     m_settings.CheckBoxKeepExtraInfo = -1;
-    ASSERT_TRUE(SeekFrameWanted(*m_model, m_settings));
-    const uint32_t length = SeekFrameLength(info, m_settings);
+    ASSERT_TRUE(SeekFrameWanted(*m_model, m_settings, EditState{}));
+    const uint32_t length = SeekFrameLength(info, m_settings, EditState{});
     EXPECT_EQ(length, 417u);
 
     // Saving all of it unchanged gives the source's own frame back.
@@ -431,7 +431,7 @@ TEST_F(SeekFrameOfOpenedFile, AKeptInfoFrameGetsNewCountsAndKeepsEverythingElse)
     const XingTag tag = ReadBack(frame);
     EXPECT_EQ(tag.Id, "Info");
     EXPECT_EQ(tag.Flags, 3u);
-    EXPECT_EQ(tag.Frames, 301u);
+    EXPECT_EQ(tag.Frames, 300u);
     EXPECT_EQ(tag.Bytes, uint32_t(trimmed.PredictedSize));
     const uint32_t counts = info.ExtraInfoHeader.SideInfoEnd + 8;
     for (uint32_t i = 0; i < 417; ++i) {
@@ -459,7 +459,7 @@ TEST_F(SeekFrameOfOpenedFile, ASourceFrameTooShortForTheSeekTableIsReplaced)
     ASSERT_TRUE(info.HasInfo);
     ASSERT_EQ(info.ExtraInfoHeader.FrameLength, 104u);
     m_settings.CheckBoxKeepExtraInfo = -1;
-    const uint32_t length = SeekFrameLength(info, m_settings);
+    const uint32_t length = SeekFrameLength(info, m_settings, EditState{});
     EXPECT_EQ(length, info.SeekFrameHeader.FrameLength);
 
     SeekFrame frame;
@@ -467,7 +467,7 @@ TEST_F(SeekFrameOfOpenedFile, ASourceFrameTooShortForTheSeekTableIsReplaced)
     EXPECT_EQ(frame.NewSeekFrameHeader.FrameLength, length);
     const XingTag tag = ReadBack(frame);
     EXPECT_EQ(tag.Id, "Xing");
-    EXPECT_EQ(tag.Frames, 301u);
+    EXPECT_EQ(tag.Frames, 300u);
     ExpectUsableTable(tag.Table);
     EXPECT_TRUE(SeekFrameChanged(frame, info));
 }
@@ -486,24 +486,31 @@ TEST_F(SeekFrameOfOpenedFile, AnEncodersXingFrameIsKeptWithItsExtension)
     ASSERT_TRUE(info.HasXing);
     ASSERT_GE(info.FrameCount, 256);
     m_settings.CheckBoxKeepExtraInfo = -1;
-    ASSERT_TRUE(SeekFrameWanted(*m_model, m_settings));
+    ASSERT_TRUE(SeekFrameWanted(*m_model, m_settings, EditState{}));
 
-    const EditState state = Keeping(40, SeekFrameLength(info, m_settings));
+    const EditState state = Keeping(40, SeekFrameLength(info, m_settings, EditState{}));
     SeekFrame frame;
     BuildSeekFrame(frame, *m_model, m_settings, state, 40, 0);
     EXPECT_EQ(frame.NewSeekFrameHeader.FrameLength, info.ExtraInfoHeader.FrameLength);
     const XingTag tag = ReadBack(frame);
     EXPECT_EQ(tag.Id, "Xing");
-    EXPECT_EQ(tag.Frames, uint32_t(state.OutputFrameCount + 1));
+    EXPECT_EQ(tag.Frames, uint32_t(state.OutputFrameCount));
     EXPECT_EQ(tag.Bytes, uint32_t(state.PredictedSize));
     ExpectUsableTable(tag.Table);
     EXPECT_GT(tag.Table[99], 200);
-    // The encoder's extension after the table stays as it was.
+    // The quality word and the LAME tag stay where they were; of the tag only the delay and
+    // padding, the music length and the two CRCs describe the saved file.
     const uint32_t extension = info.ExtraInfoHeader.SideInfoEnd + 116;
-    const uint32_t end = info.ExtraInfoHeader.FrameLength;
-    EXPECT_EQ(std::memcmp(frame.NewSeekFrame.data() + extension,
-                          info.ExtraInfoFrame.data() + extension, end - extension),
-              0);
+    const uint32_t lame = extension + 4;
+    ASSERT_EQ(frame.LameAt, lame);
+    for (uint32_t i = extension; i < info.ExtraInfoHeader.FrameLength; ++i) {
+        const uint32_t k = i - lame;
+        const bool renewed = i >= lame && ((k >= LameDelayAt && k < LameDelayAt + 3) ||
+                                           (k >= LameMusicLengthAt && k < LameTagSize));
+        if (!renewed) {
+            ASSERT_EQ(frame.NewSeekFrame[i], info.ExtraInfoFrame[i]) << i;
+        }
+    }
 }
 
 } // namespace

@@ -513,14 +513,13 @@ TEST_P(SeekFrameOf, SavedFileReadsBackWithMutagen)
     ASSERT_TRUE(xing.Found);
     EXPECT_EQ(xing.IsInfo, !c.Xing);
     EXPECT_EQ(xing.FrameOffset, long(id3v2Size));
-    EXPECT_EQ(xing.Frames, audioFrames + 1);
+    EXPECT_EQ(xing.Frames, audioFrames);
     const WalkedFrame& last = frames.back();
     const auto frameBytes = int64_t(last.Offset + last.Header.FrameLength - frames[0].Offset);
     EXPECT_EQ(xing.Bytes, frameBytes);
-    if (!c.Xing) {
-        EXPECT_TRUE(xing.Toc.empty());
+    // An "Info" tag has a table only when the source's had one, and then it is renewed too.
+    if (!c.Xing && xing.Toc.empty())
         return;
-    }
     std::vector<int> expected;
     for (int64_t k = 0; k < 100; ++k) {
         const int64_t i = std::min((k * audioFrames + 99) / 100, audioFrames - 1);
