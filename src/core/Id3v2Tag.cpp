@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace zefrin {
 
@@ -13,6 +14,10 @@ constexpr uint32_t TagHeaderSize = 10;
 constexpr uint32_t TagFooterSize = 10;
 constexpr uint8_t FlagExtendedHeader = 0x40;
 constexpr uint8_t FlagFooter = 0x10; // version 4 only
+constexpr uint8_t FlagUnsynchronisation = 0x80;
+constexpr uint8_t FlagVersion2Compression = 0x40; // version 2 only: a tag no one can read
+constexpr uint32_t MaxLengthRoom = 256;           // bytes; a length never needs more than 10 digits
+constexpr uint32_t MaxLengthFrame = 1024;         // bytes of TLEN data worth looking into
 
 // The frames whose texts are kept, in the order in which an identifier is matched.
 struct TextFrame
@@ -96,6 +101,99 @@ uint32_t TextObjectStart(const uint8_t* frame, uint32_t frameLength)
     return zeros == 3 ? start : 0;
 }
 
+// Where the digits of a TLEN frame can go: the frame's first text, up to its terminator or
+// the frame's end. Bytes 0 = nowhere.
+struct LengthRoom
+{
+    uint32_t Offset = 0; // from the tag's first byte
+    uint32_t Bytes = 0;
+    uint32_t Unit = 1;
+    bool BigEndian = false;
+};
+
+// `frame` is the frame's offset in `tag`, `limit` the end of the tag's frames. Unsynchronised
+// data has a zero byte behind each 0xFF byte that a reader takes out; the room is found in
+// the data without them. Version 2 and 3 sizes count the data without those zero bytes,
+// version 4 sizes the stored bytes. In unsynchronised data the room holds no 0xFF byte: a
+// digit over it would turn the zero behind it into text.
+LengthRoom FindLengthRoom(const uint8_t* tag, uint32_t frame, uint32_t dataSize, uint32_t limit,
+                          uint8_t version, uint8_t tagFlags)
+{
+    if (dataSize > MaxLengthFrame)
+        return {};
+    bool unsynchronised = (tagFlags & FlagUnsynchronisation) != 0;
+    uint32_t extra = 0; // bytes the frame's flags put in front of the encoding
+    if (version == 2) {
+        if ((tagFlags & FlagVersion2Compression) != 0)
+            return {};
+    } else {
+        const uint8_t format = tag[frame + 9];
+        if (version == 3) {
+            if ((format & 0xC0) != 0) // compressed, encrypted
+                return {};
+            extra = (format & 0x20) != 0 ? 1 : 0; // group
+        } else {
+            if ((format & 0x0C) != 0) // compressed, encrypted
+                return {};
+            unsynchronised = unsynchronised || (format & 0x02) != 0;
+            extra = ((format & 0x40) != 0 ? 1 : 0) + ((format & 0x01) != 0 ? 4 : 0);
+        }
+    }
+
+    // The positions in `tag` of the frame's data bytes.
+    const uint32_t start = frame + (version == 2 ? 6 : 10);
+    const bool storedSize = version == 4 || !unsynchronised;
+    const uint32_t end = storedSize ? start + dataSize : limit;
+    std::vector<uint32_t> at;
+    for (uint32_t i = start; i < end && (storedSize || at.size() < dataSize); ++i) {
+        if (unsynchronised && i > start && tag[i] == 0 && tag[i - 1] == 0xFF)
+            continue;
+        at.push_back(i);
+    }
+    if (at.size() < size_t(extra) + 1 || (!storedSize && at.size() < dataSize))
+        return {};
+
+    size_t k = extra;
+    const uint8_t encoding = tag[at[k++]];
+    LengthRoom room;
+    if (encoding == 1 || encoding == 2) {
+        room.Unit = 2;
+        room.BigEndian = true;
+        if (encoding == 1) {
+            if (at.size() - k < 2)
+                return {};
+            const uint8_t first = tag[at[k]];
+            const uint8_t second = tag[at[k + 1]];
+            if (first == 0xFF && second == 0xFE)
+                room.BigEndian = false;
+            else if (first != 0xFE || second != 0xFF)
+                return {};
+            k += 2;
+        }
+        if ((at.size() - k) % 2 != 0)
+            return {};
+    } else if (encoding != 0 && encoding != 3) {
+        return {};
+    }
+
+    size_t n = 0;
+    while (k + n + room.Unit <= at.size()) {
+        const bool terminator = tag[at[k + n]] == 0 && (room.Unit == 1 || tag[at[k + n + 1]] == 0);
+        if (terminator)
+            break;
+        n += room.Unit;
+    }
+    if (n == 0 || n > MaxLengthRoom)
+        return {};
+    for (size_t j = k; j < k + n; ++j) {
+        if ((unsynchronised && tag[at[j]] == 0xFF) || at[j] != at[k] + (j - k))
+            return {};
+    }
+    room.Offset = at[k];
+    room.Bytes = uint32_t(n);
+    return room;
+}
+
 } // namespace
 
 void TID3v2::ReadId3v2(const uint8_t* data, uint64_t size)
@@ -106,6 +204,9 @@ void TID3v2::ReadId3v2(const uint8_t* data, uint64_t size)
     MajorVersion = 0;
     LengthOffset = 0;
     LengthDigits = 0;
+    LengthUnit = 1;
+    LengthBigEndian = false;
+    LengthOldBytes.clear();
     for (const TextFrame& f : TextFrames)
         (this->*f.Field).clear();
 
@@ -158,10 +259,14 @@ void TID3v2::ReadId3v2(const uint8_t* data, uint64_t size)
             const uint8_t encoding = text[0];
             if (encoding == 0)
                 this->*match->Field = TrimFrameText(text + 1, dataSize - 1);
-            // Digits written over a UTF-16 text would break it; ISO-8859-1 and UTF-8 take them.
-            if (match->Field == &TID3v2::LengthText && (encoding == 0 || encoding == 3)) {
-                LengthOffset = int32_t(text + 1 - data);
-                LengthDigits = int32_t(dataSize - 1);
+            if (match->Field == &TID3v2::LengthText) {
+                const LengthRoom room = FindLengthRoom(data, uint32_t(p - data), dataSize,
+                                                       TagHeaderSize + bodySize, version, flags);
+                LengthOffset = int32_t(room.Offset);
+                LengthDigits = int32_t(room.Bytes);
+                LengthUnit = int32_t(room.Unit);
+                LengthBigEndian = room.BigEndian;
+                LengthOldBytes.assign(data + room.Offset, data + room.Offset + room.Bytes);
             }
         } else if (match == nullptr && version >= 3 && CompareBytes(p, "GEOB", 4) < 0) {
             const uint32_t start = TextObjectStart(p, uint32_t(frameLength));
@@ -179,12 +284,19 @@ std::string TID3v2::LengthDigitsText(uint32_t milliseconds) const
 {
     if (LengthDigits <= 0)
         return {};
-    std::string digits(size_t(LengthDigits), '0');
-    for (auto it = digits.rbegin(); it != digits.rend() && milliseconds != 0; ++it) {
-        *it = char('0' + milliseconds % 10);
-        milliseconds /= 10;
+    const auto characters = size_t(LengthDigits / LengthUnit);
+    std::string decimal = std::to_string(milliseconds);
+    if (decimal.size() > characters)
+        return LengthOldBytes;
+    decimal.insert(0, characters - decimal.size(), '0');
+    if (LengthUnit == 1)
+        return decimal;
+    std::string units;
+    for (const char digit : decimal) {
+        units += LengthBigEndian ? '\0' : digit;
+        units += LengthBigEndian ? digit : '\0';
     }
-    return digits;
+    return units;
 }
 
 void TID3v2::WriteLengthDigits(uint8_t* tagCopy, uint32_t milliseconds) const

@@ -16,24 +16,33 @@ class TID3v2
     int32_t GeobLength = 0; // 0 = none
     uint8_t MajorVersion = 0;
     std::string Title, Artist, Album, Comment, Composer, EncodedBy, RightsNotice, Language, Url;
-    std::string LengthText;   // the TLEN frame's text
-    int32_t LengthOffset = 0; // where the TLEN digits start, from the tag's first byte
-    int32_t LengthDigits = 0; // bytes of the TLEN text; 0 = no TLEN frame
+    std::string LengthText;       // the TLEN frame's text
+    int32_t LengthOffset = 0;     // where the TLEN digits start, from the tag's first byte
+    int32_t LengthDigits = 0;     // bytes of the room for them; 0 = no TLEN frame to rewrite
+    int32_t LengthUnit = 1;       // bytes a digit takes: 2 in UTF-16, else 1
+    bool LengthBigEndian = false; // UTF-16 order of the TLEN text
+    std::string LengthOldBytes;   // the LengthDigits bytes at LengthOffset as they were read
 
     // Resets the object and reads a tag that starts at `data`, within `size` bytes. Never
     // reads outside the data: sizes that point past it mean no tag (or end the frame walk).
     // Texts are those of ISO-8859-1 frames (encoding 0), without leading and trailing blanks
     // and control characters; a zero byte inside one (the separator after a comment's or
     // URL's description, between the values of a version 4 text) becomes a blank. A version
-    // 4 footer counts in TotalSize. A TLEN text in UTF-16 gets no LengthDigits: digits
-    // written over it would break the frame.
+    // 4 footer counts in TotalSize.
+    // The room for the TLEN digits is the frame's first text in its own encoding (ISO-8859-1,
+    // UTF-16 with a byte order mark, UTF-16BE, UTF-8) up to its terminating zero or the
+    // frame's end; the terminator and whatever follows it are not part of it. A TLEN that
+    // digits cannot replace safely gets no LengthDigits: an empty text, a UTF-16 text without
+    // a byte order mark or with an odd number of bytes, a compressed or encrypted frame, a
+    // 0xFF byte in the text of an unsynchronised frame, a text of more than 256 bytes.
     void ReadId3v2(const uint8_t* data, uint64_t size);
 
-    // The track length as the TLEN text holds it in a copied tag: exactly LengthDigits
-    // decimal digits, zero-padded on the left, only the lowest digits when it is longer.
-    // Empty when there is no TLEN frame.
+    // The LengthDigits bytes that go over the TLEN room in a copied tag: the track length in
+    // decimal digits in the text's encoding, zero-padded on the left to fill the room, or
+    // LengthOldBytes when the length has more digits than the room takes. Empty when there
+    // is no TLEN frame to rewrite.
     std::string LengthDigitsText(uint32_t milliseconds) const;
-    // Puts LengthDigitsText(milliseconds) over the TLEN digits of `tagCopy`, a byte-for-byte
+    // Puts LengthDigitsText(milliseconds) over the TLEN room of `tagCopy`, a byte-for-byte
     // copy of the TotalSize bytes that were read. Does nothing without a TLEN frame.
     void WriteLengthDigits(uint8_t* tagCopy, uint32_t milliseconds) const;
 };

@@ -269,9 +269,9 @@ TEST(ReadId3v2, LengthDigitsAreRewrittenInACopy)
         EXPECT_EQ(copy, expected);
     }
 
-    // A short field keeps the lowest digits.
+    // A length that does not fit leaves the old digits.
     const TID3v2 shortTag = Read(Id3v2Tag(3, Id3v2Frame(3, "TLEN", Latin1TextBody("999"))));
-    EXPECT_EQ(shortTag.LengthDigitsText(123456), "456");
+    EXPECT_EQ(shortTag.LengthDigitsText(123456), "999");
 
     // Without a TLEN frame nothing is written.
     const TID3v2 noLength = Read(Id3v2Tag(3, Id3v2Frame(3, "TIT2", Latin1TextBody("T"))));
@@ -281,14 +281,103 @@ TEST(ReadId3v2, LengthDigitsAreRewrittenInACopy)
     EXPECT_EQ(noLength.LengthDigitsText(1000), "");
 }
 
-TEST(ReadId3v2, Utf16LengthFrameIsNotRewritten)
+// The ASCII characters of `s` in UTF-16 of either byte order.
+Bytes Utf16(const std::string& s, bool bigEndian)
 {
-    // ASCII digits over a UTF-16 text would break the frame; UTF-8 takes them.
-    const TID3v2 utf16 = Read(Id3v2Tag(3, Id3v2Frame(3, "TLEN", {1, 0xFF, 0xFE, '1', 0, '0', 0})));
-    EXPECT_EQ(utf16.LengthDigits, 0);
-    const TID3v2 utf8 = Read(Id3v2Tag(4, Id3v2Frame(4, "TLEN", {3, '4', '2'})));
-    EXPECT_EQ(utf8.LengthDigits, 2);
-    EXPECT_EQ(utf8.LengthText, ""); // only ISO-8859-1 texts are shown
+    Bytes b;
+    for (const char c : s) {
+        b.push_back(bigEndian ? 0 : uint8_t(c));
+        b.push_back(bigEndian ? uint8_t(c) : 0);
+    }
+    return b;
+}
+
+// A TLEN frame with the second flag byte `format`. In an unsynchronised tag of version 2 or
+// 3 the size counts the body without the zero bytes behind its 0xFF bytes.
+Bytes LengthFrame(int version, const Bytes& body, uint8_t format, uint8_t tagFlags)
+{
+    Bytes frame = Id3v2Frame(version, version == 2 ? "TLE" : "TLEN", body);
+    if (version != 2)
+        frame[9] = format;
+    if (version != 4 && (tagFlags & 0x80) != 0) {
+        for (size_t i = 1; i < body.size(); ++i)
+            frame[version == 2 ? 5 : 7] -= body[i - 1] == 0xFF && body[i] == 0 ? 1 : 0;
+    }
+    return frame;
+}
+
+TEST(ReadId3v2, LengthIsRewrittenInTheTextsOwnEncoding)
+{
+    // 22543 ms in the source, 17528 ms written; a terminator and a second value stay.
+    const bool le = false;
+    const bool be = true;
+    const Bytes t1 = {0};
+    const Bytes t2 = {0, 0};
+    struct Case
+    {
+        const char* name;
+        int version;
+        uint8_t tagFlags;
+        uint8_t format; // the frame's second flag byte
+        Bytes body;
+        Bytes written; // the body after the rewrite; the same body when it is left alone
+        int32_t room;  // LengthDigits
+    };
+    const Case cases[] = {
+        {"ISO-8859-1", 3, 0, 0, t1 + Text("0022543") + t1, t1 + Text("0017528") + t1, 7},
+        {"ISO-8859-1 without terminator", 3, 0, 0, t1 + Text("22543"), t1 + Text("17528"), 5},
+        {"UTF-16, little-endian mark", 3, 0, 0, Bytes{1, 0xFF, 0xFE} + Utf16("0022543", le) + t2,
+         Bytes{1, 0xFF, 0xFE} + Utf16("0017528", le) + t2, 14},
+        {"UTF-16, big-endian mark", 4, 0, 0, Bytes{1, 0xFE, 0xFF} + Utf16("22543", be) + t2,
+         Bytes{1, 0xFE, 0xFF} + Utf16("17528", be) + t2, 10},
+        {"UTF-16BE", 4, 0, 0, Bytes{2} + Utf16("022543", be) + t2,
+         Bytes{2} + Utf16("017528", be) + t2, 12},
+        {"UTF-8 with a second value", 4, 0, 0, Bytes{3} + Text("22543") + t1 + Text("9"),
+         Bytes{3} + Text("17528") + t1 + Text("9"), 5},
+        {"version 2, UTF-16", 2, 0, 0, Bytes{1, 0xFF, 0xFE} + Utf16("22543", le),
+         Bytes{1, 0xFF, 0xFE} + Utf16("17528", le), 10},
+        {"group and data length in front", 4, 0, 0x41, Bytes{7, 0, 0, 0, 6, 0} + Text("22543"),
+         Bytes{7, 0, 0, 0, 6, 0} + Text("17528"), 5},
+        {"unsynchronised frame", 4, 0, 0x02, Bytes{1, 0xFF, 0, 0xFE} + Utf16("22543", le) + t2,
+         Bytes{1, 0xFF, 0, 0xFE} + Utf16("17528", le) + t2, 10},
+        {"unsynchronised tag", 3, 0x80, 0, Bytes{1, 0xFF, 0, 0xFE} + Utf16("22543", le) + t2,
+         Bytes{1, 0xFF, 0, 0xFE} + Utf16("17528", le) + t2, 10},
+        // Too few characters for the new length: the old value stays.
+        {"ISO-8859-1 too short", 3, 0, 0, t1 + Text("9999") + t1, t1 + Text("9999") + t1, 4},
+        {"UTF-16 too short", 3, 0, 0, Bytes{1, 0xFF, 0xFE} + Utf16("9999", le) + t2,
+         Bytes{1, 0xFF, 0xFE} + Utf16("9999", le) + t2, 8},
+        // Texts that digits cannot replace safely.
+        {"UTF-16, odd byte count", 3, 0, 0, Bytes{1, 0xFF, 0xFE} + Utf16("22543", le) + t1, {}, 0},
+        {"UTF-16 without a mark", 3, 0, 0, Bytes{1} + Utf16("22543", le), {}, 0},
+        {"empty text", 4, 0, 0, Bytes{3, 0}, {}, 0},
+        {"unknown encoding", 4, 0, 0, Bytes{4} + Text("22543"), {}, 0},
+        {"compressed", 4, 0, 0x09, Bytes{0, 0, 0, 6, 0} + Text("22543"), {}, 0},
+        {"encrypted", 3, 0, 0x40, Bytes{0x80, 0} + Text("22543"), {}, 0},
+        {"0xFF in an unsynchronised text",
+         4,
+         0,
+         0x02,
+         Bytes{0, '2', 0xFF, 0, '5', '4', '3'},
+         {},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes next =
+            Id3v2Frame(c.version, c.version == 2 ? "TT2" : "TIT2", Latin1TextBody("Next"));
+        const Bytes data = Id3v2Tag(
+            c.version, LengthFrame(c.version, c.body, c.format, c.tagFlags) + next, 4, c.tagFlags);
+        const TID3v2 tag = Read(data);
+        EXPECT_EQ(tag.LengthDigits, c.room);
+        EXPECT_EQ(tag.LengthDigitsText(17528).size(), size_t(c.room));
+
+        Bytes copy = data;
+        tag.WriteLengthDigits(copy.data(), 17528);
+        const Bytes& written = c.room == 0 ? c.body : c.written;
+        EXPECT_EQ(copy,
+                  Id3v2Tag(c.version, LengthFrame(c.version, written, c.format, c.tagFlags) + next,
+                           4, c.tagFlags));
+    }
 }
 
 Bytes Geob(uint8_t encoding, const std::string& object)

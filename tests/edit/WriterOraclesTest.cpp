@@ -33,6 +33,7 @@ namespace {
 //   shortxing: vbr whose "Xing" frame is too short for a seek table, so a save that keeps
 //            the source's frame must make a fresh one of another length instead
 //   tagged:  cbr behind an ID3v2 tag with a TLEN frame
+//   tagged16: as tagged, the TLEN text in UTF-16 with its terminator
 //   tagged1: tagged with an ID3v1 record as well
 //   vbrtagged1: vbr between the same two tags
 fs::path Source(const std::string& name)
@@ -78,11 +79,18 @@ fs::path Source(const std::string& name)
         }
         std::copy(vbr.begin() + long(audioStart), vbr.end(), file.begin() + 104);
         WriteFileBytes(mp3, file);
-    } else if (name == "tagged" || name == "tagged1" || name == "vbrtagged1") {
-        Bytes file = Id3v23Tag(
-            {{"TIT2", Latin1TextBody("Tagged Title")}, {"TLEN", Latin1TextBody("99999999")}}, 64);
+    } else if (name == "tagged" || name == "tagged16" || name == "tagged1" ||
+               name == "vbrtagged1") {
+        Bytes length = Latin1TextBody("99999999");
+        if (name == "tagged16") {
+            length = {1, 0xFF, 0xFE};
+            for (int i = 0; i < 8; ++i)
+                length.insert(length.end(), {'9', 0});
+            length.insert(length.end(), {0, 0});
+        }
+        Bytes file = Id3v23Tag({{"TIT2", Latin1TextBody("Tagged Title")}, {"TLEN", length}}, 64);
         Append(file, ReadFileBytes(Source(name == "vbrtagged1" ? "vbr" : "cbr")));
-        if (name != "tagged")
+        if (name == "tagged1" || name == "vbrtagged1")
             Append(file,
                    Id3v1Record({.Title = "Old Title", .Artist = "Old Artist", .Year = "1999"}));
         WriteFileBytes(mp3, file);
@@ -550,7 +558,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct TagCase
 {
     const char* Name;
-    const char* Source; // "tagged" (ID3v2 only) or "tagged1" (and an ID3v1 record)
+    const char* Source; // "tagged", "tagged16" (ID3v2 only) or "tagged1" (and an ID3v1 record)
     int Id3v1Mode;      // RadioButtonID3Remove: 0 remove, 1 keep, 2 create from the name
     bool Id3v1Expected;
     const char* Title; // of the ID3v1 record read back
@@ -603,6 +611,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TagCase{"RecordRemoved", "tagged1", 0, false, "", ""},
                     TagCase{"RecordKept", "tagged1", 1, true, "Old Title", "Old Artist"},
                     TagCase{"NoRecordToKeep", "tagged", 1, false, "", ""},
+                    TagCase{"Utf16Length", "tagged16", 1, false, "", ""},
                     TagCase{"RecordCreatedFromTheName", "tagged", 2, true, "Title", "Artist"}),
     [](const testing::TestParamInfo<TagCase>& info) { return info.param.Name; });
 

@@ -728,15 +728,16 @@ TEST(WriterFrames, GainChangesOnlyGainFieldsAndMendsOnlyCorrectCrcs)
 
 TEST(WriterFrames, LengthTextKeepsItsDigitCount)
 {
-    // 120 frames of 1152 samples at 44.1 kHz last 3134 ms.
+    // 120 frames of 1152 samples at 44.1 kHz last 3134 ms; fewer digits than that keep the
+    // old value.
     struct Case
     {
         const char* Source;
         const char* Written;
     };
     const Case cases[] = {
-        {"0", "4"},
-        {"12", "34"},
+        {"0", "0"},
+        {"123", "123"},
         {"5000", "3134"},
         {"00000000", "00003134"},
     };
