@@ -18,6 +18,9 @@ set -euo pipefail
 cli="$(realpath "${1:?usage: compare-gapless.sh PATH/TO/zefrin-cli}")"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 inputs="${XDG_CACHE_HOME:-$HOME/.cache}/zefrin-bench/gapless"
+# By default the program leaves the "Info" frame out of MPEG-2 files (CheckBoxNoExtraInfoInMPEG2),
+# and the LAME tag with it; the measurement keeps it, as a user who wants gapless files would.
+keep_tag=(--set CheckBoxNoExtraInfoInMPEG2=0)
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$inputs"
@@ -98,7 +101,7 @@ zefrin_split() {
         printf 'FILE "album.mp3" MP3\r\n'
         printf '  TRACK %02d AUDIO\r\n    INDEX 01 00:%02d:00\r\n' 1 0 2 5 3 12
     } >"$dir/album.cue"
-    "$cli" split "$@" "$dir/album.mp3"
+    "$cli" split "${keep_tag[@]}" "$@" "$dir/album.mp3"
 }
 
 ffmpeg_split() {
@@ -147,9 +150,9 @@ print(info["Reference"]["SampleRate"], 1152 if info["Reference"]["Version"] == 3
 
     # No edit.
     case="no edit"
-    s=$(run "$out/z.log" "$cli" save --mp3 -o "$out/z.mp3" "$source")
+    s=$(run "$out/z.log" "$cli" save "${keep_tag[@]}" --mp3 -o "$out/z.mp3" "$source")
     record "$label" "$source" none - "$case" zefrin-cli "$s" "$out/z.mp3"
-    s=$(run "$out/zs.log" "$cli" save --seamless --mp3 -o "$out/zs.mp3" "$source")
+    s=$(run "$out/zs.log" "$cli" save "${keep_tag[@]}" --seamless --mp3 -o "$out/zs.mp3" "$source")
     record "$label" "$source" none - "$case" "zefrin-cli --seamless" "$s" "$out/zs.mp3"
     s=$(run "$out/m.log" mp3splt -q -f -d "$out/m" -o @n "$source" 0.00.00 EOF)
     record "$label" "$source" none - "$case" "mp3splt -f" "$s" "$out/m/1.mp3"
@@ -164,10 +167,10 @@ print(info["Reference"]["SampleRate"], 1152 if info["Reference"]["Version"] == 3
     begin=100 end=400
     start=$(python3 -c "print($begin * $spf / $rate)")
     stop=$(python3 -c "print($end * $spf / $rate)")
-    s=$(run "$out/tz.log" "$cli" save --mp3 --begin "$begin" --end "$((frames - end))" \
+    s=$(run "$out/tz.log" "$cli" save "${keep_tag[@]}" --mp3 --begin "$begin" --end "$((frames - end))" \
         -o "$out/tz.mp3" "$source")
     record "$label" "$source" trim "$begin $end" "$case" zefrin-cli "$s" "$out/tz.mp3"
-    s=$(run "$out/tzs.log" "$cli" save --seamless --mp3 --begin "$begin" \
+    s=$(run "$out/tzs.log" "$cli" save "${keep_tag[@]}" --seamless --mp3 --begin "$begin" \
         --end "$((frames - end))" -o "$out/tzs.mp3" "$source")
     record "$label" "$source" trim "$begin $end" "$case" "zefrin-cli --seamless" "$s" "$out/tzs.mp3"
     s=$(run "$out/tm.log" mp3splt -q -f -d "$out/tm" -o @n "$source" \

@@ -204,21 +204,24 @@ void UpdateLameTag(uint8_t* lame, const StreamModel& model, const EditState& sta
         std::memcpy(lame, "LAME", 4); // the name by which gapless decoders know the layout
         lame[9] = 0x10;               // tag revision 1, method unknown
     }
-    const uint32_t samples = SamplesPerFrame(info.Reference);
-    const int64_t copied = std::max<int64_t>(
-        int64_t(state.OutputFrameCount) - std::max(state.AddSilenceBeginFrames, 0) -
-            std::max(state.AddSilenceEndFrames, 0) - (state.SeamlessCarrier ? 1 : 0),
-        0);
-    if (state.SeamlessBeginFrames > 0)
-        delay = uint32_t(state.SeamlessBeginFrames) * samples;
-    else if (firstFrame != 0)
-        delay = 0;
-    if (state.SeamlessEndFrames > 0)
-        padding = uint32_t(state.SeamlessEndFrames) * samples;
-    else if (firstFrame + copied < info.FrameCount)
-        padding = 0;
-    delay = std::min(delay, MaxLameField);
-    padding = std::min(padding, MaxLameField);
+    // The kept frames [first, end) of the source, and the output frames around them that only
+    // serve their decoding. Samples of the kept frames that lie in the source's own delay or
+    // padding stay hidden as well.
+    const auto samples = int64_t(SamplesPerFrame(info.Reference));
+    const int64_t carrier = state.SeamlessCarrier ? 1 : 0;
+    const int64_t copied = std::max<int64_t>(int64_t(state.OutputFrameCount) -
+                                                 std::max(state.AddSilenceBeginFrames, 0) -
+                                                 std::max(state.AddSilenceEndFrames, 0) - carrier,
+                                             0);
+    const int64_t first = firstFrame + state.SeamlessBeginFrames - carrier;
+    const int64_t end = firstFrame + copied - state.SeamlessEndFrames;
+    const int64_t hiddenBegin = std::max<int64_t>(int64_t(delay) - first * samples, 0);
+    const int64_t hiddenEnd =
+        std::max<int64_t>(int64_t(padding) - (info.FrameCount - end) * samples, 0);
+    const auto newDelay = state.SeamlessBeginFrames * samples + hiddenBegin;
+    const auto newPadding = state.SeamlessEndFrames * samples + hiddenEnd;
+    delay = uint32_t(std::min<int64_t>(newDelay, MaxLameField));
+    padding = uint32_t(std::min<int64_t>(newPadding, MaxLameField));
     lame[LameDelayAt] = uint8_t(delay >> 4);
     lame[LameDelayAt + 1] = uint8_t((delay & 15) << 4 | padding >> 8);
     lame[LameDelayAt + 2] = uint8_t(padding);

@@ -58,10 +58,24 @@ void SetSeamlessMargins(EditState& state, const StreamModel& model, const Settin
         return;
     // Added silence stands between the cut and the frames; nothing is hidden there.
     if (begin > 0 && state.AddSilenceBeginFrames == 0) {
-        state.SeamlessCarrier = NeedsCarrier(model, begin - 1) &&
-                                CarrierHeaderFor(model, begin - 1).FrameLength > 0 &&
-                                2 * SamplesPerFrame(reference) <= MaxTagDelay;
-        state.SeamlessBeginFrames = state.SeamlessCarrier ? 2 : 1;
+        // With one granule to a frame (MPEG-2 and 2.5), decoders round some samples by the
+        // parity of the frames decoded before: as many frames go before the first kept one as
+        // in the source, modulo 2.
+        const bool oneGranule = reference.Version != VersionMpeg1;
+        const auto samples = int32_t(SamplesPerFrame(reference));
+        for (int32_t lead = 1; lead <= begin; ++lead) {
+            const bool carrier = NeedsCarrier(model, begin - lead) &&
+                                 CarrierHeaderFor(model, begin - lead).FrameLength > 0;
+            const int32_t frames = lead + (carrier ? 1 : 0);
+            if (frames * samples > int32_t(MaxTagDelay))
+                break;
+            if (lead == 1 || !oneGranule || frames % 2 == begin % 2) {
+                state.SeamlessCarrier = carrier;
+                state.SeamlessBeginFrames = frames;
+            }
+            if (!oneGranule || frames % 2 == begin % 2)
+                break;
+        }
     }
     if (end > 0 && state.AddSilenceEndFrames == 0)
         state.SeamlessEndFrames = 1;
@@ -122,7 +136,7 @@ void UpdateDiskSpaceSavingDisplay(EditState& state, const StreamModel& model,
     int64_t size = int64_t(state.AddSilenceBeginFrames + state.AddSilenceEndFrames) *
                    info.SilentFrameHeader.FrameLength;
     if (carrier != 0)
-        size += CarrierHeaderFor(model, begin - 1).FrameLength;
+        size += CarrierHeaderFor(model, first).FrameLength;
 
     state.IncludeIncompleteTail =
         info.LastFrameIncomplete && settings.CheckBoxRemoveLastFrame == 0 && end == 0 ? 1 : 0;

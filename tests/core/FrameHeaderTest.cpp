@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace zefrin;
 using zefrin::test::SynthFrameShape;
@@ -129,6 +130,32 @@ TEST(Crc16, TableAndCheckValues)
     uint16_t crc = 0x1234;
     Crc16Update(nullptr, 0, crc);
     EXPECT_EQ(crc, 0x1234);
+}
+
+// The eight-bytes-a-step LAME CRC must agree with the plain bitwise definition at every
+// length and split, the check value included.
+TEST(Crc16, LameCrcMatchesTheBitwiseDefinition)
+{
+    const auto bitwise = [](const uint8_t* bytes, size_t count, uint16_t crc) {
+        for (size_t i = 0; i < count; ++i) {
+            crc ^= bytes[i];
+            for (int bit = 0; bit < 8; ++bit)
+                crc = uint16_t((crc & 1) != 0 ? (crc >> 1) ^ 0xA001 : crc >> 1);
+        }
+        return crc;
+    };
+    EXPECT_EQ(LameCrc16(reinterpret_cast<const uint8_t*>("123456789"), 9), 0xBB3D);
+    std::vector<uint8_t> data(300);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = uint8_t(i * 37 + (i >> 3));
+    for (size_t length : {0, 1, 7, 8, 9, 16, 63, 300}) {
+        for (size_t split : {size_t(0), length / 3}) {
+            const uint16_t first = LameCrc16(data.data(), split);
+            EXPECT_EQ(LameCrc16(data.data() + split, length - split, first),
+                      bitwise(data.data(), length, 0))
+                << length << " split at " << split;
+        }
+    }
 }
 
 TEST(Crc16, FrameCrcCoversHeaderHalfAndSideInformation)
