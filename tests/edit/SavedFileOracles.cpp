@@ -32,11 +32,6 @@ std::map<std::string, std::string> KeyValueLines(const std::string& text)
     return values;
 }
 
-bool Contains(const std::string& text, const char* part)
-{
-    return text.find(part) != std::string::npos;
-}
-
 uint32_t Bits(const uint8_t* bytes, uint32_t& bit, int count)
 {
     uint32_t value = 0;
@@ -46,24 +41,6 @@ uint32_t Bits(const uint8_t* bytes, uint32_t& bit, int count)
 }
 
 } // namespace
-
-std::vector<std::string> Mp3valComplaints(const fs::path& path)
-{
-    const CommandResult r = RunCommand("mp3val " + ShellQuote(path.string()));
-    if (r.ExitCode != 0)
-        return {"mp3val failed: " + r.Err};
-    std::vector<std::string> complaints;
-    std::istringstream lines(r.Out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const bool complaint = line.rfind("WARNING", 0) == 0 || line.rfind("PROBLEM", 0) == 0 ||
-                               line.rfind("ERROR", 0) == 0;
-        if (complaint && !Contains(line, "No supported tags in the file") &&
-            !Contains(line, "This is a RIFF file, not MPEG stream"))
-            complaints.push_back(line);
-    }
-    return complaints;
-}
 
 std::string FfprobeFormatAndCodec(const fs::path& path)
 {

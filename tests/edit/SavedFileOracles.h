@@ -1,5 +1,5 @@
-// Independent readers of saved files: what mp3val complains about, how ffprobe sees the
-// container, the samples mpg123 decodes, what mutagen reads from the seek frame and the tags,
+// Independent readers of saved files (with Mp3valComplaints of the test support): how ffprobe sees
+// the container, the samples mpg123 decodes, what mutagen reads from the seek frame and the tags,
 // and a plain walk over the frames with the global_gain fields read from the side
 // information by the bit layout of the format, not by the editor's own tables.
 #pragma once
@@ -14,12 +14,6 @@
 #include <vector>
 
 namespace zefrin::test {
-
-// mp3val's WARNING, PROBLEM and ERROR lines, without the ones every file of that kind gets
-// and that say nothing about its frames ("No supported tags in the file", and for a WAV
-// file "This is a RIFF file, not MPEG stream"). Empty for a file mp3val accepts; a failure
-// to run mp3val is a complaint of its own.
-std::vector<std::string> Mp3valComplaints(const std::filesystem::path& path);
 
 // ffprobe's container and codec names, "wav/mp3" for MP3 in a WAV file.
 std::string FfprobeFormatAndCodec(const std::filesystem::path& path);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -148,13 +149,20 @@ void WritePcmWav(const fs::path& path, const PcmShape& shape)
     Put32(b, dataSize);
     for (uint32_t i = 0; i < frames; ++i) {
         int16_t sample = 0;
+        int16_t right = 0;
         if (i >= before && i < before + tone) {
             const double t = double(i - before) / shape.SampleRate;
-            sample =
-                int16_t(std::lround(shape.Amplitude * std::sin(2 * M_PI * shape.Frequency * t)));
+            double phase = shape.Frequency * t;
+            if (shape.SweepTo != 0.0)
+                phase += (shape.SweepTo - shape.Frequency) * t * t / (2 * shape.Seconds);
+            sample = int16_t(std::lround(shape.Amplitude * std::sin(2 * M_PI * phase)));
+            right = shape.RightFrequency == 0.0
+                        ? sample
+                        : int16_t(std::lround(shape.Amplitude *
+                                              std::sin(2 * M_PI * shape.RightFrequency * t)));
         }
         for (int c = 0; c < shape.Channels; ++c)
-            Put16(b, uint16_t(sample));
+            Put16(b, uint16_t(c == 1 ? right : sample));
     }
     WriteFileBytes(path, b);
 }
@@ -188,9 +196,9 @@ fs::path CachedEncoding(const std::string& encoder, const fs::path& input,
     return fs::path(cache) / (encoder + "-" + name);
 }
 
-// Runs lame or twolame, or copies what the same command made earlier in this ctest run. Test
-// processes run in parallel: each stores its output under a name of its own and renames it
-// into place, so no process ever copies a half-written file.
+// Runs lame, twolame or ffmpeg, or copies what the same command made earlier in this ctest
+// run. Test processes run in parallel: each stores its output under a name of its own and
+// renames it into place, so no process ever copies a half-written file.
 fs::path Encode(const std::string& encoder, const fs::path& input, const fs::path& output,
                 const std::string& options)
 {
@@ -200,9 +208,11 @@ fs::path Encode(const std::string& encoder, const fs::path& input, const fs::pat
         fs::copy_file(cached, output, fs::copy_options::overwrite_existing, error))
         return output;
 
+    const std::string in = ShellQuote(input.string()), out = ShellQuote(output.string());
     const CommandResult r =
-        RunCommand(encoder + " --quiet " + options + " " + ShellQuote(input.string()) + " " +
-                   ShellQuote(output.string()));
+        RunCommand(encoder == "ffmpeg"
+                       ? "ffmpeg -v error -y -i " + in + " -c:a libmp3lame " + options + " " + out
+                       : encoder + " --quiet " + options + " " + in + " " + out);
     EXPECT_EQ(r.ExitCode, 0) << encoder << " " << options << ": " << r.Err;
     if (r.ExitCode != 0)
         return fs::path();
@@ -228,6 +238,11 @@ fs::path EncodeWithLame(const fs::path& wav, const fs::path& mp3, const std::str
 fs::path EncodeWithTwolame(const fs::path& wav, const fs::path& mp2, const std::string& options)
 {
     return Encode("twolame", wav, mp2, options);
+}
+
+fs::path EncodeWithFfmpeg(const fs::path& wav, const fs::path& mp3, const std::string& options)
+{
+    return Encode("ffmpeg", wav, mp3, options);
 }
 
 fs::path MakeMp3(const TempDir& dir, const std::string& name, const PcmShape& shape,
@@ -285,6 +300,25 @@ Bytes SynthStream(const SynthFrameShape& shape, int count)
 void Append(Bytes& to, const Bytes& from)
 {
     to.insert(to.end(), from.begin(), from.end());
+}
+
+std::vector<std::string> Mp3valComplaints(const fs::path& path)
+{
+    const CommandResult r = RunCommand("mp3val " + ShellQuote(path.string()));
+    if (r.ExitCode != 0)
+        return {"mp3val failed: " + r.Err};
+    std::vector<std::string> complaints;
+    std::istringstream lines(r.Out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const bool complaint = line.rfind("WARNING", 0) == 0 || line.rfind("PROBLEM", 0) == 0 ||
+                               line.rfind("ERROR", 0) == 0;
+        const auto contains = [&](const char* part) { return line.find(part) != line.npos; };
+        if (complaint && !contains("No supported tags in the file") &&
+            !contains("This is a RIFF file, not MPEG stream"))
+            complaints.push_back(line);
+    }
+    return complaints;
 }
 
 long FfprobePacketCount(const fs::path& path)

@@ -60,7 +60,9 @@ CommandResult RunCommand(const std::string& commandLine);
 std::string ShellQuote(const std::string& text);
 
 // Synthesised 16-bit PCM, written as a WAV file: a sine of `frequency` Hz at `amplitude`
-// (0..32767), with `silenceBefore`/`silenceAfter` seconds of digital silence around it.
+// (0..32767), with `silenceBefore`/`silenceAfter` seconds of digital silence around it. With
+// SweepTo the first channel glides linearly from Frequency to SweepTo instead; with
+// RightFrequency the second channel carries a sine of that frequency instead.
 struct PcmShape
 {
     uint32_t SampleRate = 44100;
@@ -70,6 +72,8 @@ struct PcmShape
     int Amplitude = 8000;
     double SilenceBefore = 0.0;
     double SilenceAfter = 0.0;
+    double SweepTo = 0.0;
+    double RightFrequency = 0.0;
 };
 void WritePcmWav(const std::filesystem::path& path, const PcmShape& shape);
 
@@ -82,6 +86,10 @@ std::filesystem::path EncodeWithLame(const std::filesystem::path& wav,
 std::filesystem::path EncodeWithTwolame(const std::filesystem::path& wav,
                                         const std::filesystem::path& mp2,
                                         const std::string& options);
+// The same with ffmpeg's libmp3lame encoder; `options` are ffmpeg's output options.
+std::filesystem::path EncodeWithFfmpeg(const std::filesystem::path& wav,
+                                       const std::filesystem::path& mp3,
+                                       const std::string& options);
 // NAME.wav of `shape` in `dir`, encoded with lame `options` into NAME.mp3; empty path on
 // failure.
 std::filesystem::path MakeMp3(const TempDir& dir, const std::string& name, const PcmShape& shape,
@@ -120,6 +128,12 @@ std::vector<std::string> Listing(const std::filesystem::path& folder);
 // Runs `work` in a child process and returns the text it hands back; the child never returns
 // into the test program. A child that dies gives "died: " and its wait status.
 std::string InChild(const std::function<std::string()>& work);
+
+// mp3val's WARNING, PROBLEM and ERROR lines, without the ones every file of that kind gets
+// and that say nothing about its frames ("No supported tags in the file", and for a WAV
+// file "This is a RIFF file, not MPEG stream"). Empty for a file mp3val accepts; a failure
+// to run mp3val is a complaint of its own.
+std::vector<std::string> Mp3valComplaints(const std::filesystem::path& path);
 
 // The number of audio packets ffprobe counts in a file.
 long FfprobePacketCount(const std::filesystem::path& path);
