@@ -29,6 +29,9 @@ using test::RunCli;
 constexpr int Channels = 2;
 // What mpg123 and ffmpeg add to the encoder delay: the delay of the decoder's filter bank.
 constexpr long DecoderDelay = 529;
+// The program leaves the "Info" frame, and so the LAME tag, out of MPEG-2 files by default
+// (CheckBoxNoExtraInfoInMPEG2); a gapless MPEG-2 file needs it kept.
+const std::string KeepTag = "--set CheckBoxNoExtraInfoInMPEG2=0";
 
 struct Input
 {
@@ -50,9 +53,10 @@ void PrintTo(const Input& input, std::ostream* out)
     *out << input.Name;
 }
 
-// mpg123's synthesis filter rounds a few dozen samples of a file differently, by one, after an
-// odd number of MPEG-2 frames than after an even one; MPEG-1 frames always keep it in step.
-// Its decodes of MPEG-2 files that start at another frame of the source are compared within 1.
+// mpg123 rounds a few dozen samples of a file differently, by one, after an odd number of
+// MPEG-2 frames than after an even one; MPEG-1 frames always keep it in step. A plain cut of an
+// MPEG-2 file may change that parity, so its decodes are compared within 1; a seamless cut
+// keeps the parity and is compared exactly.
 int Tolerance(const GaplessDecode& decode, long samplesPerFrame)
 {
     return decode.Decoder == "mpg123" && samplesPerFrame == 576 ? 1 : 0;
@@ -159,7 +163,7 @@ TEST_P(GaplessSource, SaveWithoutEditPlaysTheSourceSampleForSample)
 {
     const Source& source = SourceOf(GetParam());
     const fs::path out = m_dir / "out.mp3";
-    const CommandResult r = RunCli("save -o " + Q(out) + " " + Q(source.Path));
+    const CommandResult r = RunCli("save " + KeepTag + " -o " + Q(out) + " " + Q(source.Path));
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
 
     const LameTag tag = test::ReadLameTag(out);
@@ -213,10 +217,19 @@ class GaplessTrim : public ::testing::TestWithParam<std::tuple<Input, Trim>>
     fs::path SaveTrimmed(const std::string& options, LameTag& tag) const
     {
         const fs::path out = m_dir / "out.mp3";
-        const CommandResult r =
-            RunCli("save " + options + " --begin " + std::to_string(m_trim.Begin) + " --end " +
-                   std::to_string(m_trim.End) + " -o " + Q(out) + " " + Q(m_source->Path));
+        const CommandResult r = RunCli(
+            "save " + KeepTag + " " + options + " --begin " + std::to_string(m_trim.Begin) +
+            " --end " + std::to_string(m_trim.End) + " -o " + Q(out) + " " + Q(m_source->Path));
         EXPECT_EQ(r.ExitCode, 0) << r.Err;
+        // The prediction counts a seamless cut's extra frames and carrier.
+        const auto figure = [&](const std::string& label) {
+            const size_t at = r.Out.find(label);
+            if (at == std::string::npos)
+                return std::string("none");
+            const size_t from = r.Out.find_first_not_of(' ', at + label.size());
+            return r.Out.substr(from, r.Out.find('\n', from) - from);
+        };
+        EXPECT_EQ(figure("Predicted size:"), figure("Actual size:"));
         tag = test::ReadLameTag(out);
         ExpectSoundLameTag(tag, m_source->Tag);
         return out;
@@ -230,8 +243,9 @@ class GaplessTrim : public ::testing::TestWithParam<std::tuple<Input, Trim>>
     test::TempDir m_dir;
 };
 
-// Without seamless cuts a cut start gets delay 0 and a cut end padding 0; an uncut end keeps
-// the source's value. Each decoder then plays a stretch of its own decode of the source.
+// Without seamless cuts the delay and padding hide only what is still the source's own
+// priming and padding in the kept frames: 0 at a cut well inside the stream, the source's
+// values at an uncut end. Each decoder then plays a stretch of its own decode of the source.
 TEST_P(GaplessTrim, PlainCutPlaysAStretchOfTheSource)
 {
     LameTag tag;
@@ -239,15 +253,15 @@ TEST_P(GaplessTrim, PlainCutPlaysAStretchOfTheSource)
     ASSERT_TRUE(fs::exists(out));
     const long kept = m_last - m_first + 1;
     EXPECT_EQ(tag.AudioFrames, kept);
-    const int delay = m_first > 0 ? 0 : m_source->Tag.Delay;
-    const int padding = m_trim.End > 0 ? 0 : m_source->Tag.Padding;
+    const auto delay = int(std::max<long>(m_source->Tag.Delay - m_first * m_spf, 0));
+    const auto padding = int(std::max<long>(m_source->Tag.Padding - m_trim.End * m_spf, 0));
     EXPECT_EQ(tag.Delay, delay);
     EXPECT_EQ(tag.Padding, padding);
 
     // A decoder skips delay + 529 samples of the raw decode. With delay 0 the saved file's
     // first sample is raw sample first * spf + 529 of the source, which is sample
     // first * spf - delay_src of the source's gapless decode.
-    const long start = m_first > 0 ? m_first * m_spf - m_source->Tag.Delay : 0;
+    const long start = std::max<long>(m_first * m_spf - m_source->Tag.Delay, 0);
     // Frames whose main data starts before the saved audio decode wrongly; the frame after the
     // last of them takes the wrong end of their filter bank overlap into its first granule (576
     // samples), and the synthesis window carries that 480 samples further.
@@ -306,8 +320,7 @@ TEST_P(GaplessTrim, SeamlessCutPlaysTheSourceOverTheKeptFrames)
     const std::vector<GaplessDecode> decodes = test::DecodeGapless(out);
     for (size_t d = 0; d < decodes.size(); ++d)
         EXPECT_EQ(FirstDifference(decodes[d].Samples,
-                                  SampleFrames(m_source->Decodes[d].Samples, from, to), Channels,
-                                  Tolerance(decodes[d], m_spf)),
+                                  SampleFrames(m_source->Decodes[d].Samples, from, to), Channels),
                   "")
             << decodes[d].Decoder;
 }
@@ -345,7 +358,7 @@ TEST_P(GaplessSplit, SeamlessTracksJoinIntoTheAlbum)
     }
     test::WriteFileText(m_dir / "album.cue", sheet);
 
-    const CommandResult r = RunCli("split --seamless " + Q(album));
+    const CommandResult r = RunCli("split --seamless " + KeepTag + " " + Q(album));
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     const std::vector<std::string> names = test::Listing(m_dir / "album");
     ASSERT_EQ(names.size(), 10u);
@@ -359,9 +372,7 @@ TEST_P(GaplessSplit, SeamlessTracksJoinIntoTheAlbum)
             joined[d].insert(joined[d].end(), decodes[d].Samples.begin(), decodes[d].Samples.end());
     }
     for (size_t d = 0; d < joined.size(); ++d)
-        EXPECT_EQ(FirstDifference(joined[d], source.Decodes[d].Samples, Channels,
-                                  Tolerance(source.Decodes[d], source.Tag.SamplesPerFrame)),
-                  "")
+        EXPECT_EQ(FirstDifference(joined[d], source.Decodes[d].Samples, Channels), "")
             << source.Decodes[d].Decoder;
 }
 
