@@ -1,4 +1,4 @@
-// TTimeSpin: a duration as h:mm:ss in three two-digit fields with a spin button. The value is
+// TimeSpin: a duration as h:mm:ss in three two-digit fields with a spin button. The value is
 // whole seconds between MinValue and MaxValue; the fields carry and borrow like an odometer,
 // and every change of the total is reported through changed().
 #pragma once
@@ -6,12 +6,13 @@
 #include <QFrame>
 #include <QLineEdit>
 
+class QKeyEvent;
 class QLabel;
 class QToolButton;
 
 namespace zefrin {
 
-// TCustomEditMultiSpin: one two-digit field.
+// One two-digit field: it steps within 0..FieldMax and hands carries and borrows to NextField.
 class MultiSpinField : public QLineEdit
 {
     Q_OBJECT
@@ -46,6 +47,7 @@ class TimeSpin : public QFrame
     Q_OBJECT
   public:
     explicit TimeSpin(QWidget* parent = nullptr);
+    ~TimeSpin() override;
 
     int MinValue() const { return m_minValue; }
     void SetMinValue(int seconds) { m_minValue = seconds; }
@@ -53,13 +55,13 @@ class TimeSpin : public QFrame
     void SetMaxValue(int seconds);
 
     int TotalSeconds() const;
-    int Value() const; // GetValue: TotalSeconds within the bounds
+    int Value() const; // TotalSeconds within the bounds
     void SetValue(int seconds);
     void Clear();
 
     bool ResetOnEnable() const { return m_resetOnEnable; }
     void SetResetOnEnable(bool reset) { m_resetOnEnable = reset; }
-    // The Enabled setter: with ResetOnEnable, enabling sets 0 and disabling clears the fields.
+    // With ResetOnEnable, enabling sets 0 and disabling clears the fields.
     void SetEnabled(bool enabled);
 
     void UpClick();
@@ -71,7 +73,7 @@ class TimeSpin : public QFrame
     MultiSpinField* ActiveField() const { return m_active; }
 
   signals:
-    // OnChange: the total differs from the one last reported.
+    // The total differs from the one last reported.
     void changed(zefrin::TimeSpin* sender);
 
   protected:
@@ -80,6 +82,9 @@ class TimeSpin : public QFrame
   private:
     void NotifyChange();
     MultiSpinField* ChooseActiveField();
+    bool FieldKeyPress(MultiSpinField* field, QKeyEvent* event);
+    void FieldLeft(MultiSpinField* field);
+    void LayOut();
 
     int m_minValue = 0;
     int m_maxValue = 35999;
@@ -89,6 +94,7 @@ class TimeSpin : public QFrame
     MultiSpinField* m_minutes = nullptr;
     MultiSpinField* m_seconds = nullptr;
     MultiSpinField* m_active = nullptr;
+    QLabel* m_colons[2] = {};
     QToolButton* m_up = nullptr;
     QToolButton* m_down = nullptr;
 };
