@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
 
@@ -367,6 +368,27 @@ class MainWindowTest : public QObject
         // Close after saving is on by default: the window is back without a file.
         QCOMPARE(window->Session().IsOpen(), false);
         QVERIFY(Control<QAction>(window.get(), "MenuOpen")->isEnabled());
+    }
+
+    // The position and the active trim page come from the per-user store and go back to it.
+    void positionAndTrimPagePersist()
+    {
+        WriteUserSetting("FormMainTop", 20);
+        WriteUserSetting("FormMainLeft", -30);
+        WriteUserSetting("ControlTrimActivePage", 1);
+        {
+            ScriptedDialogs dialogs;
+            auto window = ShowWindow(dialogs);
+            QCOMPARE(window->pos(), QPoint(-30, 20));
+            auto* pages = Control<QTabWidget>(window.get(), "PageControlTrim");
+            QCOMPARE(pages->currentIndex(), 1);
+            pages->setCurrentIndex(0);
+            window->move(40, 50);
+        }
+        UserSettingsStore store;
+        QCOMPARE(store.ReadInteger(SettingsSection, "FormMainTop", 0), 50);
+        QCOMPARE(store.ReadInteger(SettingsSection, "FormMainLeft", 0), 40);
+        QCOMPARE(store.ReadInteger(SettingsSection, "ControlTrimActivePage", -1), 0);
     }
 
     // Uncaught errors: a box titled "Zefrin" with the error icon, the text closed by a period
