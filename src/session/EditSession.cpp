@@ -82,6 +82,11 @@ CommandOutcome EditSession::Open(const std::string& fileName, SessionQuestions& 
     m_open = true;
     m_model->TagsKept = 1;
     m_trim->Refresh(true);
+    // Every opening starts from the default amplification; the fades only when the settings
+    // say so.
+    const bool resetFades = m_settings.CheckBoxResetFadeControlsWhenOpen != 0;
+    SetVolume(m_settings.TrackBarDefaultAmplification, resetFades ? 0 : m_fadeIn,
+              resetFades ? 0 : m_fadeOut);
     UpdateFigures();
     for (const std::string& warning : m_opened.Warnings)
         questions.Warn(warning);

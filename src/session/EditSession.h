@@ -93,7 +93,9 @@ class EditSession
     EditSession(const EditSession&) = delete;
     EditSession& operator=(const EditSession&) = delete;
 
-    // OpenSelectedFile: the analysis of `fileName`, the trimming controls refreshed, then the
+    // OpenSelectedFile: the analysis of `fileName`, the trimming controls refreshed (and the
+    // amplification at TrackBarDefaultAmplification, the fades at 0 with
+    // CheckBoxResetFadeControlsWhenOpen), then the
     // open command's steps (silence detection, normalisation, the missing frame header
     // warnings). An error of any step ends the sequence and is raised; the file stays open
     // when the analysis itself succeeded.

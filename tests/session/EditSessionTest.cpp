@@ -145,6 +145,25 @@ TEST_F(EditSessionTest, TrimControlsTellWhatChanged)
     EXPECT_TRUE(changed.empty()) << "nothing changed, nothing told";
 }
 
+TEST_F(EditSessionTest, OpeningResetsTheAmplificationAndTheFadesAsTheSettingsSay)
+{
+    const fs::path song = Song();
+    Settings.TrackBarDefaultAmplification = 2;
+    for (const int32_t resetFades : {0, -1}) {
+        SCOPED_TRACE(resetFades);
+        Settings.CheckBoxResetFadeControlsWhenOpen = resetFades;
+        auto session = MakeSession();
+        session->Open(song.string(), Questions);
+        session->SetVolume(-5, 7, 9);
+        session->Close();
+        session->Open(song.string(), Questions);
+        const EditControls controls = session->Controls();
+        EXPECT_EQ(controls.Amplification, 2);
+        EXPECT_EQ(controls.FadeIn, resetFades != 0 ? 0 : 7);
+        EXPECT_EQ(controls.FadeOut, resetFades != 0 ? 0 : 9);
+    }
+}
+
 TEST_F(EditSessionTest, OneLongOperationAtATime)
 {
     const fs::path song = Song();

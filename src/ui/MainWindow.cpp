@@ -1,0 +1,777 @@
+#include "MainWindow.h"
+
+#include "Dialogs.h"
+#include "TimeSpin.h"
+#include "core/Errors.h"
+#include "core/FrameHeader.h"
+#include "edit/Fades.h"
+#include "platform/Mp3FrameDecoder.h"
+#include "platform/UserSettingsStore.h"
+#include "settings/AppTables.h"
+#include "settings/SettingsTable.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zefrin {
+
+namespace {
+
+const QString ProductName = QStringLiteral("Zefrin");
+const QString ProgramVersion = QStringLiteral("3.07 beta");
+const QString OpenFilter = QStringLiteral(
+    "MP3 files (*.mp3)|*.mp3|MP2 files (*.mp2)|*.mp2|MPEG files (*.mpg;*.mpeg)|*.mpg;*.mpeg|"
+    "WAV embedded MP3 files (*.wav)|*.wav|Any file (*.*)|*.*");
+const QString SaveFilter =
+    QStringLiteral("MP3 files (*.mp3)|*.mp3|WAV embedded MP3 files (*.wav)|*.wav");
+constexpr int SaveFilterWav = 2;
+constexpr int ProgressBarMaximum = 62;
+
+// Where the window stands when the store holds no position.
+constexpr WindowPosition DesignPosition{296, 839};
+const std::string FormMain = "FormMain";
+const std::string ControlTrimActivePage = "ControlTrimActivePage";
+
+// The availability classes of the controls (their "tag"): 0 and 1 need an opened file, 2 and
+// 3 an opened MPEG Layer III file, 4 are never switched. Odd classes keep their texts out of
+// the language files.
+constexpr int TagFileOpen = 0;
+constexpr int TagFileOpenFixedText = 1;
+constexpr int TagLayerIII = 2;
+constexpr int TagLayerIIIFixedText = 3;
+constexpr int TagAlways = 4;
+
+template <class Control> Control* Named(Control* control, const char* name, int tag)
+{
+    control->setObjectName(QString::fromLatin1(name));
+    control->setProperty("tag", tag);
+    return control;
+}
+
+QLabel* Panel(const char* name, const QString& text, int tag)
+{
+    auto* panel = Named(new QLabel(text), name, tag);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panel->setAlignment(Qt::AlignCenter);
+    return panel;
+}
+
+// The warnings and questions of the commands, as message boxes.
+class WindowQuestions final : public SessionQuestions
+{
+  public:
+    WindowQuestions(Dialogs& dialogs, QWidget* parent)
+        : m_dialogs(dialogs)
+        , m_parent(parent)
+    {
+    }
+    bool Confirm(Question, const std::string& text) override
+    {
+        return m_dialogs.Message(m_parent, QMessageBox::Warning, ProductName,
+                                 QString::fromStdString(text),
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    }
+    void Warn(const std::string& text) override
+    {
+        m_dialogs.Message(m_parent, QMessageBox::Warning, ProductName, QString::fromStdString(text),
+                          QMessageBox::Ok);
+    }
+
+  private:
+    Dialogs& m_dialogs;
+    QWidget* m_parent;
+};
+
+// Sets a flag for as long as the window moves its own controls.
+class ShowingScope
+{
+  public:
+    explicit ShowingScope(bool& flag)
+        : m_flag(flag)
+        , m_old(flag)
+    {
+        flag = true;
+    }
+    ~ShowingScope() { m_flag = m_old; }
+    ShowingScope(const ShowingScope&) = delete;
+    ShowingScope& operator=(const ShowingScope&) = delete;
+
+  private:
+    bool& m_flag;
+    bool m_old;
+};
+
+} // namespace
+
+MainWindow::MainWindow(Dialogs& dialogs)
+    : m_dialogs(dialogs)
+    , m_settings(DefaultSettings())
+{
+    setObjectName(QStringLiteral("FormMain"));
+    setWindowTitle(ProductName + QLatin1Char(' ') + ProgramVersion);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    BuildControls();
+    BuildMenu();
+    m_pump = std::make_unique<WindowEventPump>(*m_progressBar);
+    MakeSession();
+
+    try {
+        m_store = std::make_unique<UserSettingsStore>();
+    } catch (const Error&) {
+        // The window still works; the settings keep their defaults and nothing is saved.
+    }
+    if (m_store) {
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const WindowPosition position = RestoreWindowPosition(
+            *m_store, FormMain, DesignPosition, width(), height(), screen.width(), screen.height());
+        move(position.Left, position.Top);
+        const int page = m_store->ReadInteger(SettingsSection, ControlTrimActivePage, 0);
+        m_pageControlTrim->setCurrentIndex(page == 1 ? 1 : 0);
+    } else {
+        move(DesignPosition.Left, DesignPosition.Top);
+    }
+
+    qApp->installEventFilter(this);
+    m_windows = std::make_unique<SecondaryWindows>();
+}
+
+MainWindow::~MainWindow()
+{
+    qApp->removeEventFilter(this);
+    if (!m_store)
+        return;
+    try {
+        SaveWindowPosition(*m_store, FormMain, WindowPosition{y(), x()});
+        m_store->WriteInteger(SettingsSection, ControlTrimActivePage,
+                              m_pageControlTrim->currentIndex());
+        m_store->Flush();
+    } catch (const Error&) {
+        // Nothing is left to show the failure in.
+    }
+}
+
+void MainWindow::MakeSession()
+{
+    m_session = std::make_unique<EditSession>(
+        m_settings, m_texts, *m_pump, std::make_unique<Mp3FrameDecoder>(), FrameTableCapacity);
+    m_session->Trim().SetChangeHandler([this](TrimValue) { ShowTrim(); });
+}
+
+void MainWindow::BuildControls()
+{
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(4, 0, 4, 4);
+    layout->setSpacing(4);
+
+    m_progressBar = Named(new QProgressBar, "ProgressBar", TagFileOpen);
+    m_progressBar->setRange(0, ProgressBarMaximum);
+    m_progressBar->setValue(0);
+    m_progressBar->setTextVisible(false);
+    m_progressBar->setFixedHeight(9);
+    layout->addWidget(m_progressBar);
+
+    m_editName = Named(new QLineEdit, "EditName", TagFileOpen);
+    m_editName->setReadOnly(true);
+    m_editName->setFrame(false);
+    QFont nameFont = m_editName->font();
+    nameFont.setPixelSize(13);
+    m_editName->setFont(nameFont);
+    layout->addWidget(m_editName);
+
+    layout->addWidget(BuildInformation());
+    layout->addWidget(BuildTrim());
+    layout->addWidget(BuildVolume());
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("Timer"));
+    m_timer->setInterval(500);
+
+    setCentralWidget(central);
+}
+
+QWidget* MainWindow::BuildInformation()
+{
+    auto* group = Named(new QGroupBox(tr("Information")), "GroupBoxInfo", TagFileOpen);
+    auto* grid = new QGridLayout(group);
+    auto field = [&](const char* labelName, const QString& caption, int labelTag,
+                     const char* editName, int row, int column) {
+        grid->addWidget(Named(new QLabel(caption), labelName, labelTag), row, column);
+        auto* edit = Named(new QLineEdit, editName, TagFileOpen);
+        edit->setReadOnly(true);
+        grid->addWidget(edit, row, column + 1);
+        return edit;
+    };
+    m_editBitrate = field("LabelBitrate", tr("Bitrate:"), TagFileOpen, "EditBitrate", 0, 0);
+    m_editEnding = field("LabelEnding", tr("Ending:"), TagFileOpen, "EditEnding", 0, 2);
+    m_editType = field("LabelType", tr("Type:"), TagFileOpen, "EditType", 1, 0);
+    m_editLength = field("LabelLength", tr("Length:"), TagFileOpen, "EditLength", 1, 2);
+    m_editId3 = field("LabelID3", tr("ID3:"), TagFileOpenFixedText, "EditID3", 2, 0);
+    m_editCrc = field("LabelCRC", tr("CRC:"), TagFileOpenFixedText, "EditCRC", 2, 2);
+    grid->setColumnStretch(1, 3);
+    grid->setColumnStretch(3, 2);
+
+    auto* advanced =
+        Named(new QPushButton(tr("Ad&vanced info...")), "ButtonAdvancedInfo", TagAlways);
+    connect(advanced, &QPushButton::clicked, this, [this] { ButtonAdvancedInfoClick(); });
+    grid->addWidget(advanced, 3, 2, 1, 2);
+    return group;
+}
+
+QWidget* MainWindow::BuildTrim()
+{
+    auto* group =
+        Named(new QGroupBox(tr("How much do you want to trim?")), "GroupBoxTrim", TagFileOpen);
+    auto* layout = new QVBoxLayout(group);
+
+    m_pageControlTrim = new QTabWidget;
+    m_pageControlTrim->setObjectName(QStringLiteral("PageControlTrim"));
+    auto* timePage = new QWidget;
+    timePage->setObjectName(QStringLiteral("TabSheetTime"));
+    auto* framePage = new QWidget;
+    framePage->setObjectName(QStringLiteral("TabSheetFrame"));
+    m_pageControlTrim->addTab(timePage, tr("time"));
+    m_pageControlTrim->addTab(framePage, tr("frame"));
+    layout->addWidget(m_pageControlTrim);
+
+    const QString rows[4] = {tr("from the beginning:"), tr("from the end:"), tr("end position"),
+                             tr("duration")};
+    const char* rowLabelNames[2][4] = {
+        {"LabelTimeBegin", "LabelTimeEnd", "LabelTimeEndP", "LabelTimeDuration"},
+        {"LabelFrameBegin", "LabelFrameEnd", "LabelFrameEndP", "LabelFrameDuration"}};
+    const char* timeSpinNames[4] = {"TimeSpin_S_begin", "TimeSpin_S_end", "TimeSpin_S_endP",
+                                    "TimeSpin_S_Duration"};
+    const char* frameSpinNames[4] = {"SpinEdit_F_begin", "SpinEdit_F_end", "SpinEdit_F_endP",
+                                     "SpinEdit_F_duration"};
+    const char* timeLabelNames[4] = {"LabelBeginTime", "LabelEndTime", "LabelEndP",
+                                     "LabelDurationTime"};
+
+    auto* timeGrid = new QGridLayout(timePage);
+    auto* frameGrid = new QGridLayout(framePage);
+    for (int i = 0; i < 4; ++i) {
+        const TrimValue which = TrimValue(i);
+        timeGrid->addWidget(Named(new QLabel(rows[i]), rowLabelNames[0][i], TagFileOpen), i, 0);
+        m_timeSpins[i] = Named(new TimeSpin, timeSpinNames[i], TagFileOpen);
+        timeGrid->addWidget(m_timeSpins[i], i, 1);
+        connect(m_timeSpins[i], &TimeSpin::changed, this,
+                [this, which](TimeSpin* spin) { TimeSpinChanged(which, spin->Value()); });
+
+        frameGrid->addWidget(Named(new QLabel(rows[i]), rowLabelNames[1][i], TagFileOpen), i, 0);
+        m_frameSpins[i] = Named(new QSpinBox, frameSpinNames[i], TagFileOpen);
+        m_frameSpins[i]->setRange(0, 0);
+        // Six digits hold the frame count of any file the window opens.
+        m_frameSpins[i]->setMinimumWidth(
+            m_frameSpins[i]->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 24);
+        frameGrid->addWidget(m_frameSpins[i], i, 1);
+        connect(m_frameSpins[i], &QSpinBox::valueChanged, this,
+                [this, which](int frames) { TrimSpinChanged(which, frames); });
+        m_timeLabels[i] = Named(new QLabel, timeLabelNames[i], TagFileOpenFixedText);
+        m_timeLabels[i]->setMinimumWidth(
+            m_timeLabels[i]->fontMetrics().horizontalAdvance(QStringLiteral("(0000.00s)")));
+        frameGrid->addWidget(m_timeLabels[i], i, 2);
+    }
+
+    auto* row = new QHBoxLayout;
+    auto* trimSilence = Named(new QPushButton(tr("A&uto")), "ButtonTrimSilence", TagFileOpen);
+    connect(trimSilence, &QPushButton::clicked, this, [this] { ButtonTrimSilenceClick(); });
+    row->addWidget(trimSilence);
+
+    m_testBegin = Named(new QPushButton(QStringLiteral("[>")), "BitBtnTestBegin", TagFileOpen);
+    m_testEnd = Named(new QPushButton(QStringLiteral("<]")), "BitBtnTestEnd", TagFileOpen);
+    for (QPushButton* button : {m_testBegin, m_testEnd}) {
+        button->setCheckable(true);
+        // One group in which at most one is down and both may be up.
+        connect(button, &QPushButton::toggled, this, [this, button](bool down) {
+            QPushButton* other = button == m_testBegin ? m_testEnd : m_testBegin;
+            if (down && other->isChecked())
+                other->setChecked(false);
+        });
+        row->addWidget(button);
+    }
+    row->addWidget(Named(new QPushButton(QStringLiteral("W")), "BitBtnWinAmpGetTrimBegin",
+                         TagFileOpenFixedText));
+    row->addWidget(Named(new QPushButton(QStringLiteral("W")), "BitBtnWinAmpGetTrimEnd",
+                         TagFileOpenFixedText));
+    row->addStretch();
+    m_labelSpaceSaved =
+        Named(new QLabel(QStringLiteral("0.0KB")), "LabelSpaceSaved", TagFileOpenFixedText);
+    row->addWidget(m_labelSpaceSaved);
+    layout->addLayout(row);
+    return group;
+}
+
+QWidget* MainWindow::BuildVolume()
+{
+    auto* group = Named(new QGroupBox(tr("Volume control")), "GroupBoxAmplification", TagFileOpen);
+    auto* layout = new QHBoxLayout(group);
+
+    auto* left = new QVBoxLayout;
+    m_amplification = Named(new QSlider(Qt::Horizontal), "TrackBarAmplification", TagLayerIII);
+    m_amplification->setRange(-AmplificationLimit, AmplificationLimit);
+    m_amplification->setPageStep(1);
+    m_amplification->setTickInterval(2);
+    m_amplification->setTickPosition(QSlider::TicksBelow);
+    left->addWidget(m_amplification);
+
+    auto* scale = new QHBoxLayout;
+    const std::pair<const char*, QString> scaleLabels[] = {{"Label_12dB", QStringLiteral("-12")},
+                                                           {"Label_6dB", QStringLiteral("-6")},
+                                                           {"Label0dB", QStringLiteral("0dB")},
+                                                           {"Label6dB", QStringLiteral("+6")},
+                                                           {"Label12dB", QStringLiteral("+12")}};
+    for (const auto& [name, text] : scaleLabels) {
+        if (scale->count() > 0)
+            scale->addStretch();
+        scale->addWidget(Named(new QLabel(text), name, TagLayerIIIFixedText));
+    }
+    left->addLayout(scale);
+
+    auto* row = new QHBoxLayout;
+    auto* autoVolume = Named(new QPushButton(tr("Au&to")), "ButtonAutoVolume", TagLayerIII);
+    connect(autoVolume, &QPushButton::clicked, this, [this] { ButtonAutoVolumeClick(); });
+    row->addWidget(autoVolume);
+    m_panelVolume = Panel("PanelVolume", QStringLiteral("0.0dB"), TagLayerIII);
+    m_panelVolumeMax = Panel("PanelVolumeMax", QStringLiteral("0.0dB"), TagLayerIII);
+    row->addWidget(m_panelVolume);
+    row->addWidget(m_panelVolumeMax);
+    m_panelVolumeNormalization = Named(new QWidget, "PanelVolumeNormalization", TagFileOpen);
+    m_panelVolumeNormalization->setFixedSize(2, 6);
+    m_panelVolumeNormalization->setAutoFillBackground(true);
+    QPalette maroon = m_panelVolumeNormalization->palette();
+    maroon.setColor(QPalette::Window, QColor(128, 0, 0));
+    m_panelVolumeNormalization->setPalette(maroon);
+    m_panelVolumeNormalization->hide();
+    row->addWidget(m_panelVolumeNormalization);
+    left->addLayout(row);
+    layout->addLayout(left, 1);
+
+    auto fade = [&](const char* groupName, const QString& title, const char* barName) {
+        auto* fadeGroup = Named(new QGroupBox(title), groupName, TagLayerIII);
+        auto* fadeLayout = new QVBoxLayout(fadeGroup);
+        auto* bar = Named(new QSlider(Qt::Vertical), barName, TagFileOpen);
+        bar->setRange(0, FadePositionLimit);
+        bar->setFixedHeight(64);
+        fadeLayout->addWidget(bar, 0, Qt::AlignHCenter);
+        layout->addWidget(fadeGroup);
+        connect(bar, &QSlider::valueChanged, this, [this] { VolumeChanged(); });
+        return bar;
+    };
+    m_fadeIn = fade("GroupBoxFadeIn", tr("Fade-in"), "TrackBarFadeIn");
+    m_fadeOut = fade("GroupBoxFadeOut", tr("Fade-out"), "TrackBarFadeOut");
+    connect(m_amplification, &QSlider::valueChanged, this, [this] { VolumeChanged(); });
+    return group;
+}
+
+void MainWindow::BuildMenu()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu"));
+    auto item = [&](const char* name, const QString& text, void (MainWindow::*handler)()) {
+        auto* action = new QAction(text, this);
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        bar->addAction(action);
+        return action;
+    };
+    m_menuOpen = item("MenuOpen", tr("&Open"), &MainWindow::MenuOpenClick);
+    m_menuSave = item("MenuSave", tr("&Save!"), &MainWindow::MenuSaveClick);
+    m_menuSaveAs = item("MenuSaveAs", tr("Save &As"), &MainWindow::MenuSaveAsClick);
+    m_menuClose = item("MenuClose", tr("&Close"), &MainWindow::MenuCloseClick);
+    item("MenuOptions", tr("O&ptions"), &MainWindow::MenuOptionsClick);
+    item("MenuAbout", tr("A&bout"), &MainWindow::MenuAboutClick);
+    item("MenuExit", tr("E&xit!"), &MainWindow::MenuExitClick);
+
+    // A fixed border: the controls' own sizes decide the window's.
+    centralWidget()->layout()->setSizeConstraint(QLayout::SetFixedSize);
+    setFixedSize(sizeHint());
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QMainWindow::event(event);
+}
+
+void MainWindow::FormActivate()
+{
+    if (m_activated)
+        return;
+    m_activated = true;
+    if (m_store) {
+        try {
+            ReadSettings(m_settings, *m_store);
+        } catch (const Error& error) {
+            ShowError(m_dialogs, this, error.what());
+        }
+    }
+    MakeSession();
+    for (TimeSpin* spin : {m_timeSpins[0], m_timeSpins[1], m_timeSpins[3]})
+        spin->Clear();
+    RefreshTrimControls();
+
+    // ApplyDisplayOptions
+    const bool describePreview = m_settings.RadioGroupPreviewPlaysWhat == 0;
+    m_testBegin->setToolTip(describePreview ? tr("Preview-beginning (plays a few seconds "
+                                                 "starting from the trimming point)")
+                                            : QString());
+    m_testEnd->setToolTip(describePreview
+                              ? tr("Preview-end (plays a few seconds up to the trimming point)")
+                              : QString());
+    for (TimeSpin* spin : m_timeSpins)
+        spin->SetResetOnEnable(m_settings.CheckBoxResetTrimmingPointsWhenOpen != 0);
+
+    if (!m_startupFile.isEmpty())
+        QTimer::singleShot(0, this, [this] { OpenSelectedFile(m_startupFile); });
+}
+
+void MainWindow::Command(const std::function<void()>& command)
+{
+    std::string failure;
+    try {
+        command();
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    while (QApplication::overrideCursor() != nullptr)
+        QApplication::restoreOverrideCursor();
+    RefreshTrimControls();
+    if (!failure.empty())
+        ShowError(m_dialogs, this, failure);
+}
+
+void MainWindow::RefreshTrimControls()
+{
+    const bool open = m_session->IsOpen();
+    const bool layer3 = open && m_session->Model().Info.Reference.Layer == LayerIII;
+    {
+        ShowingScope showing(m_showing);
+        for (QWidget* control : findChildren<QWidget*>()) {
+            const QVariant tag = control->property("tag");
+            if (!tag.isValid() || qobject_cast<QGroupBox*>(control) != nullptr ||
+                tag.toInt() == TagAlways)
+                continue;
+            const bool enabled = open && ((tag.toInt() & TagLayerIII) == 0 || layer3);
+            if (control->testAttribute(Qt::WA_Disabled) != enabled)
+                continue;
+            if (auto* spin = qobject_cast<TimeSpin*>(control))
+                spin->SetEnabled(enabled);
+            else
+                control->setEnabled(enabled);
+        }
+    }
+    m_menuOpen->setEnabled(!open);
+    m_menuSave->setEnabled(open);
+    m_menuSaveAs->setEnabled(open);
+    m_menuClose->setEnabled(open);
+    if (open && !m_timer->isActive())
+        m_timer->start();
+    else if (!open)
+        m_timer->stop();
+    ShowFileInformation();
+    ShowTrim();
+    ShowVolume();
+}
+
+void MainWindow::ShowFileInformation()
+{
+    if (!m_session->IsOpen()) {
+        m_editName->deselect();
+        if (m_editName->text().isEmpty())
+            m_editName->setText(
+                QString::fromStdString(m_texts.MessageStrings[MessageStringNoFileOpened]));
+        for (QLineEdit* edit : {m_editType, m_editLength, m_editId3, m_editCrc, m_editBitrate})
+            edit->clear();
+        m_progressBar->setValue(0);
+        m_panelVolumeNormalization->hide();
+        return;
+    }
+    const OpenResult& opened = m_session->Opened();
+    const FileInformation& info = opened.Display;
+    m_editName->setText(QString::fromStdString(opened.EditName));
+    m_editBitrate->setText(QString::fromStdString(info.EditBitrate));
+    m_editType->setText(QString::fromStdString(info.EditType));
+    m_editLength->setText(QString::fromStdString(info.EditLength));
+    m_editId3->setText(QString::fromStdString(info.EditID3));
+    m_editCrc->setText(QString::fromStdString(info.EditCRC));
+    m_editEnding->setText(QString::fromStdString(info.EditEnding));
+    QPalette palette = m_editEnding->palette();
+    palette.setColor(QPalette::Text, info.EditEnding == m_texts.InfoEndingAbrupt
+                                         ? QColor(Qt::red)
+                                         : m_editBitrate->palette().color(QPalette::Text));
+    m_editEnding->setPalette(palette);
+}
+
+void MainWindow::ShowTrim()
+{
+    ShowingScope showing(m_showing);
+    const TrimControls& trim = m_session->Trim();
+    const int frameCount = std::max(m_session->Model().Info.FrameCount, 0);
+    const int seconds = int(m_session->Model().DurationSeconds);
+    for (int i = 0; i < 4; ++i) {
+        const TrimValue which = TrimValue(i);
+        m_frameSpins[i]->setMaximum(frameCount);
+        m_timeSpins[i]->SetMaxValue(seconds);
+        if (trim.Value(which) < 0) {
+            m_frameSpins[i]->clear();
+        } else {
+            m_frameSpins[i]->setValue(trim.Value(which));
+            m_timeSpins[i]->SetValue(int(trim.Seconds(which)));
+        }
+        m_timeLabels[i]->setText(QString::fromStdString(trim.Label(which)));
+    }
+    m_labelSpaceSaved->setText(QString::fromStdString(m_session->State().SpaceSavedText));
+}
+
+void MainWindow::ShowVolume()
+{
+    ShowingScope showing(m_showing);
+    const EditControls controls = m_session->Controls();
+    m_amplification->setValue(controls.Amplification);
+    m_fadeIn->setValue(controls.FadeIn);
+    m_fadeOut->setValue(controls.FadeOut);
+    m_panelVolume->setText(QString::fromStdString(AmplificationText(controls.Amplification)));
+}
+
+void MainWindow::TrimSpinChanged(TrimValue which, int frames)
+{
+    if (m_showing)
+        return;
+    Command([&] { m_session->Trim().SetFrames(which, frames); });
+}
+
+void MainWindow::TimeSpinChanged(TrimValue which, int seconds)
+{
+    if (m_showing)
+        return;
+    Command([&] { m_session->Trim().SetSeconds(which, uint32_t(std::max(seconds, 0))); });
+}
+
+void MainWindow::VolumeChanged()
+{
+    if (m_showing)
+        return;
+    Command([&] {
+        m_session->SetVolume(m_amplification->value(), m_fadeIn->value(), m_fadeOut->value());
+    });
+}
+
+void MainWindow::MenuOpenClick()
+{
+    if (m_session->IsOpen() || m_session->Busy())
+        return;
+    const QString folder =
+        m_settings.CheckBoxFileOpenInCurrentDirectory != 0 ? QStringLiteral(".") : QString();
+    const std::optional<QString> chosen =
+        m_dialogs.OpenFileName(this, tr("Open an MP3 file"), folder, OpenFilter);
+    if (chosen)
+        OpenSelectedFile(*chosen);
+}
+
+void MainWindow::OpenSelectedFile(const QString& fileName)
+{
+    m_openDialogFileName = fileName;
+    Command([&] {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_panelVolumeMax->setText(QStringLiteral("?dB"));
+        WindowQuestions questions(m_dialogs, this);
+        m_session->Open(fileName.toStdString(), questions);
+    });
+}
+
+void MainWindow::MenuSaveClick()
+{
+    if (!m_session->IsOpen() || m_session->Busy())
+        return;
+    Command([&] {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        WindowQuestions questions(m_dialogs, this);
+        m_session->Save(questions);
+    });
+}
+
+void MainWindow::MenuSaveAsClick()
+{
+    if (!m_session->IsOpen() || m_session->Busy())
+        return;
+    Command([&] {
+        const int preset = m_session->PresetWav() ? SaveFilterWav : 1;
+        const std::optional<SaveChoice> choice = m_dialogs.SaveFileName(
+            this, QString::fromStdString(m_session->ProposedSaveAsName()), SaveFilter, preset,
+            QStringLiteral("mp3"), m_settings.CheckBoxOverwriteAsk != 0);
+        if (!choice)
+            return;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        std::optional<bool> wav;
+        if (choice->FilterIndex != preset)
+            wav = choice->FilterIndex == SaveFilterWav;
+        m_session->SaveAs(choice->FileName.toStdString(), wav);
+    });
+}
+
+void MainWindow::MenuCloseClick()
+{
+    Command([&] { m_session->Close(); });
+}
+
+void MainWindow::MenuExitClick()
+{
+    if (m_session->Busy()) {
+        m_session->RequestStop();
+        return;
+    }
+    close();
+}
+
+void MainWindow::MenuAboutClick()
+{
+    m_windows->About->show();
+}
+
+void MainWindow::MenuOptionsClick()
+{
+    m_windows->Options->show();
+}
+
+void MainWindow::ButtonAdvancedInfoClick()
+{
+    SecondaryWindow& info = *m_windows->AdvancedInfo;
+    info.setVisible(!info.isVisible());
+}
+
+void MainWindow::ButtonTrimSilenceClick()
+{
+    Command([&] { m_session->TrimSilence(); });
+}
+
+void MainWindow::ButtonAutoVolumeClick()
+{
+    Command([&] {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        NormalisationResult result;
+        if (m_session->AutoVolume(&result) != CommandOutcome::Done)
+            return;
+        m_panelVolumeMax->setText(QString::fromStdString(result.PanelVolumeMax));
+        if (result.MarkerMoved)
+            m_panelVolumeNormalization->show();
+    });
+}
+
+void MainWindow::TogglePreviewButton(QPushButton* button)
+{
+    if (button->isEnabled())
+        button->setChecked(!button->isChecked());
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != this)
+        return false;
+    return FormKeyDown(static_cast<QKeyEvent*>(event));
+}
+
+bool MainWindow::FormKeyDown(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool shiftOnly = modifiers == Qt::ShiftModifier;
+    const int key = event->key();
+
+    if (key == Qt::Key_F5 && !shiftOnly) {
+        if (!m_session->Busy() && m_session->IsOpen()) {
+            const int32_t begin = m_session->Trim().Value(TrimValue::Begin);
+            Command([&] {
+                m_session->Trim().SetFrames(TrimValue::End,
+                                            m_session->Model().Info.FrameCount - begin);
+            });
+        }
+        return true;
+    }
+    if (key == Qt::Key_F10) {
+        MenuOptionsClick();
+        return true;
+    }
+    if (modifiers == Qt::ControlModifier && (key == Qt::Key_G || key == Qt::Key_U)) {
+        if (m_session->Busy() || !m_session->IsOpen()) {
+            m_dialogs.Beep();
+            return true;
+        }
+        Command([&] {
+            if (key == Qt::Key_G) {
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+                m_session->GenerateCueSheet();
+            } else if (!m_session->Split().Found) {
+                m_dialogs.Beep();
+            }
+        });
+        return true;
+    }
+    if (key == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+        if (m_session->Busy())
+            m_session->RequestStop();
+        else if (m_session->IsOpen())
+            MenuCloseClick();
+        else
+            close();
+        return true;
+    }
+    if ((modifiers & (Qt::ControlModifier | Qt::AltModifier)) != 0)
+        return false;
+    const QString text = event->text();
+    if (text == QLatin1String("+") || text == QLatin1String("-") || text == QLatin1String("."))
+        return true;
+    if (text == QLatin1String("[")) {
+        TogglePreviewButton(m_testBegin);
+        return true;
+    }
+    if (text == QLatin1String("]")) {
+        TogglePreviewButton(m_testEnd);
+        return true;
+    }
+    return false;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_session->Busy()) {
+        m_session->RequestStop();
+        event->ignore();
+        return;
+    }
+    // FormCloseQuery
+    if (m_settings.CheckBoxAskBeforeExiting != 0 &&
+        m_dialogs.Message(this, QMessageBox::NoIcon, ProductName,
+                          QString::fromStdString(m_texts.MessageStrings[MessageStringExitQuestion]),
+                          QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+        event->ignore();
+        return;
+    }
+    // The secondary windows go with the main window.
+    m_windows->AdvancedInfo->hide();
+    m_windows->About->hide();
+    m_windows->Language->hide();
+    m_windows->Options->hide();
+    event->accept();
+}
+
+} // namespace zefrin

@@ -1,0 +1,141 @@
+// TFormMain: the main window. It holds at most one opened file, through an EditSession: the
+// controls show the session's state and every user action goes to the session. Each control
+// carries its documented name as objectName and its availability class as the dynamic
+// property "tag".
+#pragma once
+
+#include "SecondaryWindows.h"
+#include "WindowEventPump.h"
+#include "core/MessageTexts.h"
+#include "edit/TrimControls.h"
+#include "session/EditSession.h"
+#include "settings/SettingsRecord.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+class QTabWidget;
+class QTimer;
+
+namespace zefrin {
+
+class Dialogs;
+class SettingsStore;
+class TimeSpin;
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+  public:
+    // FormCreate: builds the controls, restores the position and the active trim page from the
+    // per-user store, then makes the secondary windows. Settings are first read at the first
+    // activation.
+    explicit MainWindow(Dialogs& dialogs);
+    // FormDestroy: saves the position and the active trim page.
+    ~MainWindow() override;
+
+    // The file to open at the first activation (the command line's FILE).
+    void SetStartupFile(const QString& fileName) { m_startupFile = fileName; }
+
+    EditSession& Session() { return *m_session; }
+    const SettingsRecord& Settings() const { return m_settings; }
+    SecondaryWindows& Windows() { return *m_windows; }
+
+    // The second half of the open command, after the dialog was confirmed.
+    void OpenSelectedFile(const QString& fileName);
+
+    void MenuOpenClick();
+    void MenuSaveClick();
+    void MenuSaveAsClick();
+    void MenuCloseClick();
+    void MenuExitClick();
+    void MenuAboutClick();
+    void MenuOptionsClick();
+    void ButtonAdvancedInfoClick();
+    void ButtonTrimSilenceClick();
+    void ButtonAutoVolumeClick();
+
+  protected:
+    bool event(QEvent* event) override;
+    // Key preview: every key of the window's controls passes here first.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void BuildControls();
+    QWidget* BuildInformation();
+    QWidget* BuildTrim();
+    QWidget* BuildVolume();
+    void BuildMenu();
+    void MakeSession();
+
+    void FormActivate();
+    bool FormKeyDown(QKeyEvent* event);
+
+    // Runs a command; an error it raises is shown, the cursor restored, and the controls
+    // show the session's state afterwards.
+    void Command(const std::function<void()>& command);
+    // The window half of RefreshTrimControls: availability, then what every control shows.
+    void RefreshTrimControls();
+    void ShowFileInformation();
+    void ShowTrim();
+    void ShowVolume();
+    void TrimSpinChanged(TrimValue which, int frames);
+    void TimeSpinChanged(TrimValue which, int seconds);
+    void VolumeChanged();
+    void TogglePreviewButton(QPushButton* button);
+
+    Dialogs& m_dialogs;
+    MessageTexts m_texts;
+    SettingsRecord m_settings;
+    std::unique_ptr<SettingsStore> m_store; // the per-user store; none when it is unreadable
+
+    QProgressBar* m_progressBar = nullptr;
+    std::unique_ptr<WindowEventPump> m_pump;
+    std::unique_ptr<EditSession> m_session;
+
+    QLineEdit* m_editName = nullptr;
+    QLineEdit* m_editBitrate = nullptr;
+    QLineEdit* m_editEnding = nullptr;
+    QLineEdit* m_editType = nullptr;
+    QLineEdit* m_editLength = nullptr;
+    QLineEdit* m_editId3 = nullptr;
+    QLineEdit* m_editCrc = nullptr;
+    QTabWidget* m_pageControlTrim = nullptr;
+    std::array<QSpinBox*, 4> m_frameSpins{};
+    std::array<TimeSpin*, 4> m_timeSpins{};
+    std::array<QLabel*, 4> m_timeLabels{};
+    QLabel* m_labelSpaceSaved = nullptr;
+    QPushButton* m_testBegin = nullptr;
+    QPushButton* m_testEnd = nullptr;
+    QSlider* m_amplification = nullptr;
+    QSlider* m_fadeIn = nullptr;
+    QSlider* m_fadeOut = nullptr;
+    QLabel* m_panelVolume = nullptr;
+    QLabel* m_panelVolumeMax = nullptr;
+    QWidget* m_panelVolumeNormalization = nullptr;
+    QAction* m_menuOpen = nullptr;
+    QAction* m_menuSave = nullptr;
+    QAction* m_menuSaveAs = nullptr;
+    QAction* m_menuClose = nullptr;
+    QTimer* m_timer = nullptr;
+
+    bool m_activated = false;
+    bool m_showing = false; // the window sets controls itself: their change signals are no user's
+    QString m_startupFile;
+    QString m_openDialogFileName; // OpenDialog's FileName: the last file chosen
+
+    std::unique_ptr<SecondaryWindows> m_windows; // made after the main window
+};
+
+} // namespace zefrin

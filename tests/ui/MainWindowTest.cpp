@@ -1,0 +1,422 @@
+// The main window as a user meets it: controls by their documented names, files opened through
+// the Open menu with the dialogs answered by a script, keys typed into the controls.
+#include "ui/MainWindow.h"
+
+#include "UiTestSupport.h"
+#include "core/MessageTexts.h"
+#include "core/StreamModel.h"
+#include "platform/Mp3FrameDecoder.h"
+#include "platform/UserSettingsStore.h"
+#include "session/EditSession.h"
+#include "settings/SettingsTable.h"
+#include "support/TestSupport.h"
+#include "ui/TimeSpin.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest>
+
+#include <filesystem>
+#include <memory>
+
+using namespace zefrin;
+using zefrin::test::Control;
+using zefrin::test::ScriptedDialogs;
+
+namespace {
+
+// The documented controls with their availability classes.
+// clang-format off
+const std::pair<const char*, int> TaggedControls[] = {
+    {"ProgressBar", 0}, {"EditName", 0},
+    {"EditBitrate", 0}, {"EditEnding", 0}, {"EditType", 0}, {"EditLength", 0},
+    {"EditID3", 0}, {"EditCRC", 0},
+    {"LabelBitrate", 0}, {"LabelEnding", 0}, {"LabelType", 0}, {"LabelLength", 0},
+    {"LabelID3", 1}, {"LabelCRC", 1}, {"ButtonAdvancedInfo", 4},
+    {"TimeSpin_S_begin", 0}, {"TimeSpin_S_end", 0}, {"TimeSpin_S_endP", 0},
+    {"TimeSpin_S_Duration", 0},
+    {"SpinEdit_F_begin", 0}, {"SpinEdit_F_end", 0}, {"SpinEdit_F_endP", 0},
+    {"SpinEdit_F_duration", 0},
+    {"LabelBeginTime", 1}, {"LabelEndTime", 1}, {"LabelEndP", 1}, {"LabelDurationTime", 1},
+    {"ButtonTrimSilence", 0}, {"BitBtnTestBegin", 0}, {"BitBtnTestEnd", 0},
+    {"BitBtnWinAmpGetTrimBegin", 1}, {"BitBtnWinAmpGetTrimEnd", 1}, {"LabelSpaceSaved", 1},
+    {"TrackBarAmplification", 2}, {"ButtonAutoVolume", 2}, {"PanelVolume", 2},
+    {"PanelVolumeMax", 2}, {"PanelVolumeNormalization", 0},
+    {"Label_12dB", 3}, {"Label_6dB", 3}, {"Label0dB", 3}, {"Label6dB", 3}, {"Label12dB", 3},
+    {"TrackBarFadeIn", 0}, {"TrackBarFadeOut", 0},
+};
+// clang-format on
+
+const char* const FrameSpins[] = {"SpinEdit_F_begin", "SpinEdit_F_end", "SpinEdit_F_endP",
+                                  "SpinEdit_F_duration"};
+const char* const TimeSpins[] = {"TimeSpin_S_begin", "TimeSpin_S_end", "TimeSpin_S_endP",
+                                 "TimeSpin_S_Duration"};
+const char* const TimeLabels[] = {"LabelBeginTime", "LabelEndTime", "LabelEndP",
+                                  "LabelDurationTime"};
+
+// The same file opened by the engine alone, to compare what the window shows with.
+struct Reference
+{
+    explicit Reference(const std::filesystem::path& file)
+        : Session(DefaultSettings(), Texts, Pump, std::make_unique<Mp3FrameDecoder>(),
+                  FrameTableCapacity)
+    {
+        Session.Open(file.string(), Questions);
+    }
+    MessageTexts Texts;
+    NullEventPump Pump;
+    AgreeingQuestions Questions;
+    EditSession Session;
+};
+
+// The characters that reach a control.
+class KeyRecorder : public QObject
+{
+  public:
+    QString Seen;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress)
+            Seen += static_cast<QKeyEvent*>(event)->text();
+        return false;
+    }
+};
+
+} // namespace
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<test::TempDir> m_fixtures;
+    std::unique_ptr<test::TempDir> m_settingsFolder;
+    std::filesystem::path m_layer3;
+    std::filesystem::path m_layer2;
+    std::filesystem::path m_notMpeg;
+
+    std::unique_ptr<MainWindow> ShowWindow(ScriptedDialogs& dialogs)
+    {
+        auto window = std::make_unique<MainWindow>(dialogs);
+        window->show();
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window.get()))
+            qWarning("the window was not activated");
+        return window;
+    }
+
+    static void OpenThroughMenu(MainWindow& window, ScriptedDialogs& dialogs,
+                                const std::filesystem::path& file)
+    {
+        dialogs.OpenAnswers.push_back(QString::fromStdString(file.string()));
+        Control<QAction>(&window, "MenuOpen")->trigger();
+    }
+
+    static void WriteUserSetting(const char* name, int32_t value)
+    {
+        UserSettingsStore store;
+        store.WriteInteger(SettingsSection, name, value);
+        store.Flush();
+    }
+
+  private slots:
+    void initTestCase()
+    {
+        m_fixtures = std::make_unique<test::TempDir>();
+        test::PcmShape shape;
+        shape.Seconds = 3.0;
+        m_layer3 = test::MakeMp3(*m_fixtures, "tone", shape, "-b 128");
+        QVERIFY(!m_layer3.empty());
+        test::WritePcmWav(*m_fixtures / "tone2.wav", shape);
+        m_layer2 =
+            test::EncodeWithTwolame(*m_fixtures / "tone2.wav", *m_fixtures / "tone2.mp2", "-b 192");
+        QVERIFY(!m_layer2.empty());
+        m_notMpeg = *m_fixtures / "notes.mp3";
+        test::WriteFileText(m_notMpeg, std::string(4000, 'x'));
+    }
+
+    // Every test starts from an empty per-user store of its own.
+    void init()
+    {
+        m_settingsFolder = std::make_unique<test::TempDir>();
+        SetUserSettingsFolderForTests(m_settingsFolder->Path());
+    }
+    void cleanup()
+    {
+        SetUserSettingsFolderForTests({});
+        m_settingsFolder.reset();
+    }
+
+    void withoutFileEverythingWaits()
+    {
+        ScriptedDialogs dialogs;
+        auto window = ShowWindow(dialogs);
+        QCOMPARE(window->objectName(), QStringLiteral("FormMain"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Zefrin 3.07 beta"));
+        QCOMPARE(Control<QLineEdit>(window.get(), "EditName")->text(),
+                 QStringLiteral("- no file opened -"));
+        for (const auto& [name, tag] : TaggedControls) {
+            QWidget* control = Control<QWidget>(window.get(), name);
+            QVERIFY(control != nullptr);
+            QCOMPARE(control->property("tag").toInt(), tag);
+            QVERIFY2(control->isEnabled() == (tag == 4), name);
+        }
+        QVERIFY(Control<QAction>(window.get(), "MenuOpen")->isEnabled());
+        for (const char* name : {"MenuSave", "MenuSaveAs", "MenuClose"})
+            QVERIFY2(!Control<QAction>(window.get(), name)->isEnabled(), name);
+        QVERIFY(!Control<QTimer>(window.get(), "Timer")->isActive());
+        // Ctrl+G has no file to make a cue sheet of: a beep, nothing else.
+        QTest::keyClick(window.get(), Qt::Key_G, Qt::ControlModifier);
+        QCOMPARE(dialogs.Beeps, 1);
+        QVERIFY(dialogs.Boxes.isEmpty());
+    }
+
+    void openedFileShowsTheEngine_data()
+    {
+        QTest::addColumn<bool>("layer3");
+        QTest::newRow("Layer III") << true;
+        QTest::newRow("Layer II") << false;
+    }
+    void openedFileShowsTheEngine()
+    {
+        QFETCH(bool, layer3);
+        const std::filesystem::path& file = layer3 ? m_layer3 : m_layer2;
+        ScriptedDialogs dialogs;
+        auto window = ShowWindow(dialogs);
+        OpenThroughMenu(*window, dialogs, file);
+        QCOMPARE(dialogs.OpenTitles, QStringList{QStringLiteral("Open an MP3 file")});
+        QVERIFY(dialogs.Boxes.isEmpty());
+        QVERIFY(window->Session().IsOpen());
+
+        Reference reference(file);
+        const FileInformation& info = reference.Session.Opened().Display;
+        const std::pair<const char*, std::string> fields[] = {
+            {"EditName", file.filename().string()},
+            {"EditBitrate", info.EditBitrate},
+            {"EditEnding", info.EditEnding},
+            {"EditType", info.EditType},
+            {"EditLength", info.EditLength},
+            {"EditID3", info.EditID3},
+            {"EditCRC", info.EditCRC},
+        };
+        for (const auto& [name, text] : fields)
+            QCOMPARE(Control<QLineEdit>(window.get(), name)->text(), QString::fromStdString(text));
+
+        for (const auto& [name, tag] : TaggedControls) {
+            const bool expected = (tag & 2) == 0 || layer3;
+            QVERIFY2(Control<QWidget>(window.get(), name)->isEnabled() == expected, name);
+        }
+        QVERIFY(!Control<QAction>(window.get(), "MenuOpen")->isEnabled());
+        for (const char* name : {"MenuSave", "MenuSaveAs", "MenuClose"})
+            QVERIFY2(Control<QAction>(window.get(), name)->isEnabled(), name);
+        QVERIFY(Control<QTimer>(window.get(), "Timer")->isActive());
+
+        // Close brings back the state without a file.
+        Control<QAction>(window.get(), "MenuClose")->trigger();
+        QVERIFY(!window->Session().IsOpen());
+        for (const auto& [name, tag] : TaggedControls)
+            QVERIFY2(Control<QWidget>(window.get(), name)->isEnabled() == (tag == 4), name);
+        QVERIFY(Control<QLineEdit>(window.get(), "EditBitrate")->text().isEmpty());
+        QVERIFY(Control<QAction>(window.get(), "MenuOpen")->isEnabled());
+        QVERIFY(!Control<QTimer>(window.get(), "Timer")->isActive());
+    }
+
+    // The spins show what the trimming controls hold after the user's change, the linked
+    // values included.
+    void trimControlsShowTheSession()
+    {
+        ScriptedDialogs dialogs;
+        auto window = ShowWindow(dialogs);
+        OpenThroughMenu(*window, dialogs, m_layer3);
+        Reference reference(m_layer3);
+        TrimControls& expected = reference.Session.Trim();
+
+        auto compare = [&] {
+            for (int i = 0; i < 4; ++i) {
+                const TrimValue which = TrimValue(i);
+                QCOMPARE(Control<QSpinBox>(window.get(), FrameSpins[i])->value(),
+                         expected.Value(which));
+                QCOMPARE(Control<TimeSpin>(window.get(), TimeSpins[i])->Value(),
+                         int(expected.Seconds(which)));
+                QCOMPARE(Control<QLabel>(window.get(), TimeLabels[i])->text(),
+                         QString::fromStdString(expected.Label(which)));
+            }
+            QCOMPARE(Control<QLabel>(window.get(), "LabelSpaceSaved")->text(),
+                     QString::fromStdString(reference.Session.State().SpaceSavedText));
+        };
+        Control<QSpinBox>(window.get(), "SpinEdit_F_begin")->setValue(40);
+        expected.SetFrames(TrimValue::Begin, 40);
+        compare();
+        Control<QSpinBox>(window.get(), "SpinEdit_F_duration")->setValue(50);
+        expected.SetFrames(TrimValue::Duration, 50);
+        compare();
+        Control<TimeSpin>(window.get(), "TimeSpin_S_end")->SetValue(1);
+        expected.SetSeconds(TrimValue::End, 1);
+        compare();
+    }
+
+    void keys()
+    {
+        ScriptedDialogs dialogs;
+        auto window = ShowWindow(dialogs);
+        OpenThroughMenu(*window, dialogs, m_layer3);
+        const int frames = window->Session().Model().Info.FrameCount;
+        auto* begin = Control<QSpinBox>(window.get(), "SpinEdit_F_begin");
+        auto* end = Control<QSpinBox>(window.get(), "SpinEdit_F_end");
+
+        // F5 puts the end trimming point onto the begin one.
+        begin->setValue(100);
+        QTest::keyClick(begin, Qt::Key_F5);
+        QCOMPARE(end->value(), frames - 100);
+        QCOMPARE(window->Session().Trim().Value(TrimValue::Duration), 0);
+
+        // "+", "-" and "." never reach the focused control; other characters do.
+        KeyRecorder recorder;
+        begin->installEventFilter(&recorder);
+        begin->setFocus();
+        begin->selectAll();
+        QTest::keyClicks(begin, QStringLiteral("-+.1"));
+        begin->removeEventFilter(&recorder);
+        QCOMPARE(recorder.Seen, QStringLiteral("1"));
+        QCOMPARE(window->Session().Trim().Value(TrimValue::Begin), 1);
+
+        // "[" and "]" press the preview buttons; at most one is down.
+        auto* testBegin = Control<QPushButton>(window.get(), "BitBtnTestBegin");
+        auto* testEnd = Control<QPushButton>(window.get(), "BitBtnTestEnd");
+        QTest::keyClicks(begin, QStringLiteral("["));
+        QVERIFY(testBegin->isChecked());
+        QTest::keyClicks(begin, QStringLiteral("]"));
+        QVERIFY(testEnd->isChecked());
+        QVERIFY(!testBegin->isChecked());
+        QTest::keyClicks(begin, QStringLiteral("]"));
+        QVERIFY(!testEnd->isChecked());
+    }
+
+    void escape_data()
+    {
+        QTest::addColumn<bool>("withFile");
+        QTest::addColumn<bool>("askBeforeExiting");
+        QTest::addColumn<bool>("answerYes");
+        QTest::addColumn<bool>("fileOpenAfter");
+        QTest::addColumn<bool>("visibleAfter");
+        QTest::newRow("file open: closes the file") << true << true << true << false << true;
+        QTest::newRow("no file: closes the window") << false << false << true << false << false;
+        QTest::newRow("no file, asked, Yes") << false << true << true << false << false;
+        QTest::newRow("no file, asked, No") << false << true << false << false << true;
+    }
+    void escape()
+    {
+        QFETCH(bool, withFile);
+        QFETCH(bool, askBeforeExiting);
+        QFETCH(bool, answerYes);
+        QFETCH(bool, fileOpenAfter);
+        QFETCH(bool, visibleAfter);
+        if (askBeforeExiting)
+            WriteUserSetting("CheckBoxAskBeforeExiting", -1);
+        ScriptedDialogs dialogs;
+        auto window = ShowWindow(dialogs);
+        if (withFile)
+            OpenThroughMenu(*window, dialogs, m_layer3);
+        dialogs.MessageAnswers.push_back(answerYes ? QMessageBox::Yes : QMessageBox::No);
+
+        QTest::keyClick(Control<QSpinBox>(window.get(), "SpinEdit_F_begin"), Qt::Key_Escape);
+        QCOMPARE(window->Session().IsOpen(), fileOpenAfter);
+        QCOMPARE(window->isVisible(), visibleAfter);
+        const bool asked = askBeforeExiting && !withFile;
+        QCOMPARE(dialogs.Boxes.size(), asked ? 1 : 0);
+        if (asked) {
+            QCOMPARE(dialogs.Boxes[0].Text, QStringLiteral("Do you want to exit Zefrin?"));
+            QCOMPARE(dialogs.Boxes[0].Title, QStringLiteral("Zefrin"));
+            QCOMPARE(dialogs.Boxes[0].Icon, QMessageBox::NoIcon);
+            QCOMPARE(dialogs.Boxes[0].Buttons, QMessageBox::Yes | QMessageBox::No);
+        }
+    }
+
+    void saveAsWritesTheEditedFile()
+    {
+        ScriptedDialogs dialogs;
+        auto window = ShowWindow(dialogs);
+        OpenThroughMenu(*window, dialogs, m_layer3);
+        const int frames = window->Session().Model().Info.FrameCount;
+        Control<QSpinBox>(window.get(), "SpinEdit_F_begin")->setValue(10);
+        Control<QSpinBox>(window.get(), "SpinEdit_F_end")->setValue(5);
+
+        test::TempDir out;
+        const std::filesystem::path saved = out / "cut.mp3";
+        dialogs.SaveAnswers.push_back(SaveChoice{QString::fromStdString(saved.string()), 1});
+        Control<QAction>(window.get(), "MenuSaveAs")->trigger();
+        QVERIFY2(dialogs.Boxes.isEmpty(),
+                 dialogs.Boxes.isEmpty() ? "" : qPrintable(dialogs.Boxes[0].Text));
+        QCOMPARE(dialogs.SaveRequests.size(), 1);
+        const ScriptedDialogs::SaveRequest& request = dialogs.SaveRequests[0];
+        QCOMPARE(request.DefaultSuffix, QStringLiteral("mp3"));
+        QCOMPARE(request.Filter,
+                 QStringLiteral("MP3 files (*.mp3)|*.mp3|WAV embedded MP3 files (*.wav)|*.wav"));
+        QCOMPARE(request.FilterIndex, 1);
+        QVERIFY(request.FileName.endsWith(QStringLiteral(".mp3")));
+
+        QVERIFY(std::filesystem::exists(saved));
+        Reference reopened(saved);
+        QCOMPARE(reopened.Session.Model().Info.FrameCount, frames - 15);
+        QCOMPARE(test::FfprobePacketCount(saved), long(frames - 15));
+        // Close after saving is on by default: the window is back without a file.
+        QCOMPARE(window->Session().IsOpen(), false);
+        QVERIFY(Control<QAction>(window.get(), "MenuOpen")->isEnabled());
+    }
+
+    // The position and the active trim page come from the per-user store and go back to it.
+    void positionAndTrimPagePersist()
+    {
+        WriteUserSetting("FormMainTop", 20);
+        WriteUserSetting("FormMainLeft", -30);
+        WriteUserSetting("ControlTrimActivePage", 1);
+        {
+            ScriptedDialogs dialogs;
+            auto window = ShowWindow(dialogs);
+            QCOMPARE(window->pos(), QPoint(-30, 20));
+            auto* pages = Control<QTabWidget>(window.get(), "PageControlTrim");
+            QCOMPARE(pages->currentIndex(), 1);
+            pages->setCurrentIndex(0);
+            window->move(40, 50);
+        }
+        UserSettingsStore store;
+        QCOMPARE(store.ReadInteger(SettingsSection, "FormMainTop", 0), 50);
+        QCOMPARE(store.ReadInteger(SettingsSection, "FormMainLeft", 0), 40);
+        QCOMPARE(store.ReadInteger(SettingsSection, "ControlTrimActivePage", -1), 0);
+    }
+
+    // Uncaught errors: a box titled "Zefrin" with the error icon, the text closed by a period
+    // unless it ends in a character that sorts before it.
+    void errorBoxes()
+    {
+        ScriptedDialogs dialogs;
+        auto window = ShowWindow(dialogs);
+        OpenThroughMenu(*window, dialogs, m_notMpeg);
+        QVERIFY(!window->Session().IsOpen());
+        OpenThroughMenu(*window, dialogs, m_layer3);
+        dialogs.SaveAnswers.push_back(SaveChoice{QString::fromStdString(m_layer3.string()), 1});
+        Control<QAction>(window.get(), "MenuSaveAs")->trigger();
+
+        const QString expected[] = {
+            QStringLiteral("Failed to find a valid MPEG header - this is not an MP3 file!"),
+            QStringLiteral("'Save As' cannot overwrite to the source file - use 'Save' instead."),
+        };
+        QCOMPARE(dialogs.Boxes.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(dialogs.Boxes[i].Text, expected[i]);
+            QCOMPARE(dialogs.Boxes[i].Title, QStringLiteral("Zefrin"));
+            QCOMPARE(dialogs.Boxes[i].Icon, QMessageBox::Critical);
+            QCOMPARE(dialogs.Boxes[i].Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        }
+        QVERIFY(window->Session().IsOpen());
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"

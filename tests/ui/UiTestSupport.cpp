@@ -1,0 +1,48 @@
+#include "UiTestSupport.h"
+
+namespace zefrin::test {
+
+std::optional<QString> ScriptedDialogs::OpenFileName(QWidget*, const QString& title, const QString&,
+                                                     const QString&)
+{
+    OpenTitles << title;
+    if (OpenAnswers.empty())
+        return std::nullopt;
+    const bool chosen = OpenAnswers.front().has_value();
+    const QString answer = OpenAnswers.front().value_or(QString());
+    OpenAnswers.pop_front();
+    if (!chosen)
+        return std::nullopt;
+    return answer;
+}
+
+std::optional<SaveChoice> ScriptedDialogs::SaveFileName(QWidget*, const QString& fileName,
+                                                        const QString& filter, int filterIndex,
+                                                        const QString& defaultSuffix,
+                                                        bool askOverwrite)
+{
+    SaveRequests << SaveRequest{fileName, filter, filterIndex, defaultSuffix, askOverwrite};
+    if (SaveAnswers.empty())
+        return std::nullopt;
+    const bool chosen = SaveAnswers.front().has_value();
+    const SaveChoice answer = SaveAnswers.front().value_or(SaveChoice{});
+    SaveAnswers.pop_front();
+    if (!chosen)
+        return std::nullopt;
+    return answer;
+}
+
+QMessageBox::StandardButton ScriptedDialogs::Message(QWidget*, QMessageBox::Icon icon,
+                                                     const QString& title, const QString& text,
+                                                     QMessageBox::StandardButtons buttons)
+{
+    Boxes << Box{icon, title, text, buttons};
+    if (!MessageAnswers.empty()) {
+        const QMessageBox::StandardButton answer = MessageAnswers.front();
+        MessageAnswers.pop_front();
+        return answer;
+    }
+    return buttons.testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::Yes;
+}
+
+} // namespace zefrin::test
