@@ -173,9 +173,9 @@ ExpectedOutput Expect(const StreamModel& model, const SettingsRecord& settings,
 {
     const StreamInfo& info = model.Info;
     ExpectedOutput out;
-    const bool seekFrame = p.AllowSeekFrame && SeekFrameWanted(model, settings);
+    const bool seekFrame = p.AllowSeekFrame && SeekFrameWanted(model, settings, state);
     const int64_t silentLength = info.SilentFrameHeader.FrameLength;
-    const int64_t lead = (seekFrame ? SeekFrameLength(info, settings) : 0) +
+    const int64_t lead = (seekFrame ? SeekFrameLength(info, settings, state) : 0) +
                          int64_t(p.SilenceBeginFrames) * silentLength;
 
     int64_t copied = 0;

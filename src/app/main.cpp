@@ -3,6 +3,7 @@
 #include "ui/MainWindow.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,20 @@ void PrintUsage()
                 "Opens the MP3 editor's window; with FILE, opens that file in it.\n"
                 "For work without a window, see zefrin-cli --help.\n");
 }
+
+// For the benchmarks (ZEFRIN_EXIT_AFTER=first-paint): the program ends once the window has
+// been painted for the first time. ZEFRIN_EXIT_AFTER=open ends it once the FILE given has
+// gone through the open command, and prints how long that took.
+class FirstPaintExit : public QObject
+{
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        return false;
+    }
+};
 
 } // namespace
 
@@ -42,6 +57,19 @@ int main(int argc, char** argv)
     zefrin::MainWindow window(dialogs);
     if (arguments.size() == 2)
         window.SetStartupFile(arguments.at(1));
+    FirstPaintExit firstPaint;
+    const QByteArray exitAfter = qgetenv("ZEFRIN_EXIT_AFTER");
+    if (exitAfter == "first-paint")
+        window.installEventFilter(&firstPaint);
+    else if (exitAfter == "open")
+        QObject::connect(&window, &zefrin::MainWindow::startupFileDone, &application,
+                         [](double milliseconds) {
+                             std::fprintf(stderr, "open: %.3f ms\n", milliseconds);
+                             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+                         });
     window.show();
+    // The first activation reads the settings and opens FILE; without a window manager
+    // (a bare X server) nobody else would activate the window.
+    window.activateWindow();
     return QApplication::exec();
 }

@@ -13,6 +13,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -228,6 +230,13 @@ QWidget* MainWindow::BuildInformation()
     m_editCrc = field("LabelCRC", tr("CRC:"), TagFileOpenFixedText, "EditCRC", 2, 2);
     grid->setColumnStretch(1, 3);
     grid->setColumnStretch(3, 2);
+    // Room for the longest texts the fields show, in the window's font.
+    const QFontMetrics metrics(m_editType->font());
+    m_editType->setMinimumWidth(
+        metrics.horizontalAdvance(QStringLiteral("MPEG 2.5 layer III 11025Hz - joint-stereo")) +
+        12);
+    m_editBitrate->setMinimumWidth(
+        metrics.horizontalAdvance(QStringLiteral("VBR+ (320.0 Kbps average)")) + 12);
 
     auto* advanced =
         Named(new QPushButton(tr("Ad&vanced info...")), "ButtonAdvancedInfo", TagAlways);
@@ -399,9 +408,9 @@ void MainWindow::BuildMenu()
     item("MenuAbout", tr("A&bout"), &MainWindow::MenuAboutClick);
     item("MenuExit", tr("E&xit!"), &MainWindow::MenuExitClick);
 
-    // A fixed border: the controls' own sizes decide the window's.
+    // A fixed border: the controls' own sizes decide the window's, whenever they change.
     centralWidget()->layout()->setSizeConstraint(QLayout::SetFixedSize);
-    setFixedSize(sizeHint());
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 bool MainWindow::event(QEvent* event)
@@ -440,7 +449,12 @@ void MainWindow::FormActivate()
         spin->SetResetOnEnable(m_settings.CheckBoxResetTrimmingPointsWhenOpen != 0);
 
     if (!m_startupFile.isEmpty())
-        QTimer::singleShot(0, this, [this] { OpenSelectedFile(m_startupFile); });
+        QTimer::singleShot(0, this, [this] {
+            QElapsedTimer clock;
+            clock.start();
+            OpenSelectedFile(m_startupFile);
+            emit startupFileDone(double(clock.nsecsElapsed()) / 1e6);
+        });
 }
 
 void MainWindow::Command(const std::function<void()>& command)

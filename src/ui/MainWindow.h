@@ -54,6 +54,12 @@ class MainWindow : public QMainWindow
     // The second half of the open command, after the dialog was confirmed.
     void OpenSelectedFile(const QString& fileName);
 
+  signals:
+    // The file given at start-up went through the open command (opened or refused), in
+    // `milliseconds`.
+    void startupFileDone(double milliseconds);
+
+  public:
     void MenuOpenClick();
     void MenuSaveClick();
     void MenuSaveAsClick();

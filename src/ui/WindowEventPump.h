@@ -4,6 +4,8 @@
 
 #include "core/EventPump.h"
 
+#include <QElapsedTimer>
+
 class QProgressBar;
 
 namespace zefrin {
@@ -14,12 +16,20 @@ class WindowEventPump final : public EventPump
     explicit WindowEventPump(QProgressBar& progressBar)
         : m_progressBar(progressBar)
     {
+        m_sinceEvents.start();
+        m_sinceProgress.start();
     }
     void ProcessMessages() override;
     void ProgressChanged(int position) override;
 
   private:
     QProgressBar& m_progressBar;
+    // The queue runs at most every few tens of milliseconds: often enough for keys and
+    // clicks, rarely enough that a short analysis does not wait for the display.
+    QElapsedTimer m_sinceEvents;
+    // The progress bar paints itself at once when its value changes, so it takes a new value
+    // at most as often as the queue runs.
+    QElapsedTimer m_sinceProgress;
 };
 
 } // namespace zefrin
