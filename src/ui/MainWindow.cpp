@@ -411,6 +411,8 @@ void MainWindow::BuildMenu()
     // A fixed border: the controls' own sizes decide the window's, whenever they change.
     centralWidget()->layout()->setSizeConstraint(QLayout::SetFixedSize);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // The size is known from here on: the restored position is checked against it.
+    adjustSize();
 }
 
 bool MainWindow::event(QEvent* event)
