@@ -136,6 +136,12 @@ EditControls EditSession::Controls() const
     return controls;
 }
 
+void EditSession::ToggleTagsKept()
+{
+    m_model->TagsKept = m_model->TagsKept != 0 ? 0 : 1;
+    UpdateFigures();
+}
+
 void EditSession::UpdateFigures()
 {
     if (!m_open)

@@ -68,6 +68,8 @@ struct SettingsRecord
     // Cuts copy the frames the first kept frame's decoding needs, and one after the last;
     // the LAME tag's delay and padding hide them from gapless players.
     int32_t CheckBoxSeamlessCuts = 0;
+    // The window's frame table grows with the file instead of holding 16384 records.
+    int32_t CheckBoxUnlimitedFrameTable = 0;
 };
 
 } // namespace zefrin

@@ -172,8 +172,11 @@ MainWindow::~MainWindow()
 
 void MainWindow::MakeSession()
 {
-    m_session = std::make_unique<EditSession>(
-        m_settings, m_texts, *m_pump, std::make_unique<Mp3FrameDecoder>(), FrameTableCapacity);
+    // The window's table holds FrameTableCapacity records unless the user lets it grow with
+    // the file, as zefrin-cli's does.
+    const uint32_t capacity = m_settings.CheckBoxUnlimitedFrameTable != 0 ? 0 : FrameTableCapacity;
+    m_session = std::make_unique<EditSession>(m_settings, m_texts, *m_pump,
+                                              std::make_unique<Mp3FrameDecoder>(), capacity);
     m_session->Trim().SetChangeHandler([this](TrimValue) { ShowTrim(); });
 }
 
@@ -725,6 +728,12 @@ bool MainWindow::FormKeyDown(QKeyEvent* event)
     }
     if (key == Qt::Key_F10) {
         MenuOptionsClick();
+        return true;
+    }
+    if (modifiers == Qt::ControlModifier && key == Qt::Key_T) {
+        m_session->ToggleTagsKept();
+        ShowFileInformation();
+        ShowTrim();
         return true;
     }
     if (modifiers == Qt::ControlModifier && (key == Qt::Key_G || key == Qt::Key_U)) {

@@ -85,7 +85,7 @@ TEST(SettingsTable, DefaultsAreTheDocumentedOnes)
         ++flags;
         EXPECT_EQ(SettingInteger(r, row), onFlags.count(row.Name) ? -1 : 0) << row.Name;
     }
-    EXPECT_EQ(flags, 30);
+    EXPECT_EQ(flags, 31);
 
     // The other kinds, read from the record's own fields.
     struct Case

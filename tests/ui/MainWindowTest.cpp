@@ -100,6 +100,8 @@ class MainWindowTest : public QObject
     std::filesystem::path m_layer3;
     std::filesystem::path m_layer2;
     std::filesystem::path m_notMpeg;
+    std::filesystem::path m_tagged;
+    std::filesystem::path m_long;
 
     std::unique_ptr<MainWindow> ShowWindow(ScriptedDialogs& dialogs)
     {
@@ -139,6 +141,16 @@ class MainWindowTest : public QObject
         QVERIFY(!m_layer2.empty());
         m_notMpeg = *m_fixtures / "notes.mp3";
         test::WriteFileText(m_notMpeg, std::string(4000, 'x'));
+        m_tagged = test::MakeMp3(*m_fixtures, "tagged", shape,
+                                 "-b 128 --add-id3v2 --tt Title --ta Artist");
+        QVERIFY(!m_tagged.empty());
+        // More frames than the window's fixed table takes: 16,500 frames of 576 samples.
+        m_long = *m_fixtures / "long.mp3";
+        const test::CommandResult made = test::RunCommand(
+            "ffmpeg -v error -f lavfi -i sine=frequency=300:sample_rate=8000:duration=1188 "
+            "-ac 1 -c:a libmp3lame -b:a 8k " +
+            test::ShellQuote(m_long.string()));
+        QCOMPARE(made.ExitCode, 0);
     }
 
     // Every test starts from an empty per-user store of its own.
@@ -393,6 +405,53 @@ class MainWindowTest : public QObject
 
     // Uncaught errors: a box titled "Zefrin" with the error icon, the text closed by a period
     // unless it ends in a character that sorts before it.
+    // Ctrl+T drops the tags from the next save and brings them back; the figures follow.
+    void ctrlTTogglesTheTags()
+    {
+        ScriptedDialogs dialogs;
+        auto window = ShowWindow(dialogs);
+        OpenThroughMenu(*window, dialogs, m_tagged);
+        auto* saved = Control<QLabel>(window.get(), "LabelSpaceSaved");
+        const QString kept = saved->text();
+        QTest::keyClick(window.get(), Qt::Key_T, Qt::ControlModifier);
+        QCOMPARE(window->Session().Model().TagsKept, 0);
+        QVERIFY(saved->text() != kept);
+        QCOMPARE(saved->text(), QString::fromStdString(window->Session().State().SpaceSavedText));
+        QTest::keyClick(window.get(), Qt::Key_T, Qt::ControlModifier);
+        QCOMPARE(window->Session().Model().TagsKept, 1);
+        QCOMPARE(saved->text(), kept);
+    }
+
+    // The window's frame table takes 16,381 frames; with CheckBoxUnlimitedFrameTable it grows
+    // with the file.
+    void longFiles_data()
+    {
+        QTest::addColumn<bool>("unlimited");
+        QTest::newRow("fixed table") << false;
+        QTest::newRow("unlimited table") << true;
+    }
+    void longFiles()
+    {
+        QFETCH(bool, unlimited);
+        if (unlimited)
+            WriteUserSetting("CheckBoxUnlimitedFrameTable", -1);
+        ScriptedDialogs dialogs;
+        auto window = ShowWindow(dialogs);
+        OpenThroughMenu(*window, dialogs, m_long);
+        if (!unlimited) {
+            QVERIFY(!window->Session().IsOpen());
+            QCOMPARE(dialogs.Boxes.size(), 1);
+            QVERIFY(dialogs.Boxes[0].Text.startsWith(QStringLiteral("File too big (")));
+            return;
+        }
+        QVERIFY(window->Session().IsOpen());
+        const int frames = window->Session().Model().Info.FrameCount;
+        QVERIFY(frames > 16381);
+        auto* end = Control<QSpinBox>(window.get(), "SpinEdit_F_endP");
+        QCOMPARE(end->maximum(), frames);
+        QCOMPARE(end->value(), frames);
+    }
+
     void errorBoxes()
     {
         ScriptedDialogs dialogs;
