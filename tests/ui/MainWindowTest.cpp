@@ -452,6 +452,30 @@ class MainWindowTest : public QObject
         QCOMPARE(end->value(), frames);
     }
 
+    // Esc during the volume analysis of a long file stops it with its message; the file stays
+    // open and the window takes commands again.
+    void escapeStopsTheAnalysis()
+    {
+        WriteUserSetting("CheckBoxUnlimitedFrameTable", -1);
+        ScriptedDialogs dialogs;
+        auto window = ShowWindow(dialogs);
+        OpenThroughMenu(*window, dialogs, m_long);
+        QVERIFY(window->Session().IsOpen());
+        bool busyAtEscape = false;
+        // Runs from the event queue that the analysis lets run while it works.
+        QTimer::singleShot(0, window.get(), [&] {
+            busyAtEscape = window->Session().Busy();
+            QTest::keyClick(Control<QPushButton>(window.get(), "ButtonAutoVolume"), Qt::Key_Escape);
+        });
+        Control<QPushButton>(window.get(), "ButtonAutoVolume")->click();
+        QVERIFY(busyAtEscape);
+        QCOMPARE(dialogs.Boxes.size(), 1);
+        QCOMPARE(dialogs.Boxes[0].Text, QStringLiteral("Stopped at user request."));
+        QVERIFY(window->Session().IsOpen());
+        QVERIFY(!window->Session().Busy());
+        QVERIFY(Control<QAction>(window.get(), "MenuSaveAs")->isEnabled());
+    }
+
     void errorBoxes()
     {
         ScriptedDialogs dialogs;
