@@ -476,6 +476,62 @@ class MainWindowTest : public QObject
         QVERIFY(Control<QAction>(window.get(), "MenuSaveAs")->isEnabled());
     }
 
+    // After opening, missing frame headers are reported as the settings say: the warning
+    // when CheckBoxWarnWhenMissingFH is on, else the error text only past 9 of them.
+    void missingFrameHeaders_data()
+    {
+        QTest::addColumn<int>("damaged");
+        QTest::addColumn<bool>("warn");
+        QTest::addColumn<QString>("shown");
+        const QString warning = QStringLiteral(
+            "This file has one or more missing frame headers and might be corrupted.\n");
+        const QString error = QStringLiteral("This file appears to be seriously corrupted.\n");
+        QTest::newRow("5, warning on") << 5 << true << warning;
+        QTest::newRow("5, warning off") << 5 << false << QString();
+        QTest::newRow("10, warning off") << 10 << false << error;
+        QTest::newRow("10, warning on") << 10 << true << warning;
+    }
+    void missingFrameHeaders()
+    {
+        QFETCH(int, damaged);
+        QFETCH(bool, warn);
+        QFETCH(QString, shown);
+        WriteUserSetting("CheckBoxWarnWhenMissingFH", warn ? -1 : 0);
+
+        // The fixture with the headers of frames 10, 20, ... overwritten.
+        std::vector<uint64_t> offsets;
+        {
+            NullEventPump pump;
+            const MessageTexts texts;
+            EditSession reader(DefaultSettings(), texts, pump, std::make_unique<Mp3FrameDecoder>());
+            AgreeingQuestions agree;
+            reader.Open(m_layer3.string(), agree, OpeningSteps::None);
+            QVERIFY(reader.Model().Info.FrameCount > 10 * damaged);
+            for (int k = 1; k <= damaged; ++k)
+                offsets.push_back(reader.Model().Frames[uint32_t(10 * k)].Offset);
+        }
+        test::Bytes bytes = test::ReadFileBytes(m_layer3);
+        for (const uint64_t offset : offsets)
+            std::fill_n(bytes.begin() + std::ptrdiff_t(offset), 4, uint8_t(0));
+        const std::filesystem::path damagedFile =
+            *m_fixtures / ("damaged" + std::to_string(damaged) + ".mp3");
+        test::WriteFileBytes(damagedFile, bytes);
+
+        ScriptedDialogs dialogs;
+        auto window = ShowWindow(dialogs);
+        OpenThroughMenu(*window, dialogs, damagedFile);
+        QVERIFY(window->Session().IsOpen());
+        QCOMPARE(int(window->Session().Model().Info.MissingHeaderCount), damaged);
+        if (shown.isEmpty()) {
+            QCOMPARE(dialogs.Boxes.size(), 0);
+            return;
+        }
+        QCOMPARE(dialogs.Boxes.size(), 1);
+        QVERIFY2(dialogs.Boxes[0].Text.startsWith(shown), qPrintable(dialogs.Boxes[0].Text));
+        QCOMPARE(dialogs.Boxes[0].Icon, QMessageBox::Warning);
+        QCOMPARE(dialogs.Boxes[0].Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    }
+
     void errorBoxes()
     {
         ScriptedDialogs dialogs;
