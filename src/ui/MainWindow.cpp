@@ -22,6 +22,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -30,6 +33,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace zefrin {
 
@@ -117,6 +122,48 @@ class ShowingScope
   private:
     bool& m_flag;
     bool m_old;
+};
+
+// The black fade image beside a fade track bar: four 11-pixel bands, from no fade at the top
+// to the slowest at the bottom, each drawn as its ramp. A click picks the band's position.
+class FadeImage final : public QLabel
+{
+  public:
+    FadeImage(bool fadeIn, std::function<void(int)> picked)
+        : m_picked(std::move(picked))
+    {
+        QPixmap image(19, 43);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        painter.setPen(Qt::white);
+        const int widths[] = {0, 4, 10, 18};
+        for (int band = 0; band < 4; ++band) {
+            const int top = band * 11 + 1;
+            const int bottom = top + 8;
+            const int width = widths[band];
+            const int from = fadeIn ? 0 : 18 - width;
+            if (width == 0)
+                painter.drawLine(0, top, 18, top);
+            else if (fadeIn)
+                painter.drawLine(from, bottom, from + width, top);
+            else
+                painter.drawLine(from, top, from + width, bottom);
+            painter.drawLine(fadeIn ? from + width : 0, top, fadeIn ? 18 : from, top);
+        }
+        painter.end();
+        setPixmap(image);
+        setFixedSize(image.size());
+    }
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (isEnabled())
+            m_picked(int(event->position().y()));
+    }
+
+  private:
+    std::function<void(int)> m_picked;
 };
 
 } // namespace
@@ -375,19 +422,38 @@ QWidget* MainWindow::BuildVolume()
     left->addLayout(row);
     layout->addLayout(left, 1);
 
-    auto fade = [&](const char* groupName, const QString& title, const char* barName) {
+    auto fade = [&](const char* groupName, const QString& title, const QString& hint,
+                    const char* barName, const char* imageName, bool fadeIn) {
         auto* fadeGroup = Named(new QGroupBox(title), groupName, TagLayerIII);
-        auto* fadeLayout = new QVBoxLayout(fadeGroup);
+        fadeGroup->setToolTip(hint);
+        auto* fadeLayout = new QHBoxLayout(fadeGroup);
         auto* bar = Named(new QSlider(Qt::Vertical), barName, TagFileOpen);
         bar->setRange(0, FadePositionLimit);
+        bar->setPageStep(1);
+        bar->setTickInterval(11);
+        bar->setTickPosition(QSlider::TicksRight);
         bar->setFixedHeight(64);
+        bar->setToolTip(QString::fromStdString(FadeTrackBarHint(0)));
+        // A click on the image picks the band's position; the bar keeps it within its range.
+        auto* image = Named(new FadeImage(fadeIn, [bar](int y) { bar->setValue(y / 11 * 11); }),
+                            imageName, TagFileOpen);
+        fadeLayout->addWidget(image, 0, Qt::AlignTop);
         fadeLayout->addWidget(bar, 0, Qt::AlignHCenter);
         layout->addWidget(fadeGroup);
-        connect(bar, &QSlider::valueChanged, this, [this] { VolumeChanged(); });
+        connect(bar, &QSlider::valueChanged, this, [this, bar](int position) {
+            bar->setToolTip(QString::fromStdString(FadeTrackBarHint(position)));
+            VolumeChanged();
+        });
         return bar;
     };
-    m_fadeIn = fade("GroupBoxFadeIn", tr("Fade-in"), "TrackBarFadeIn");
-    m_fadeOut = fade("GroupBoxFadeOut", tr("Fade-out"), "TrackBarFadeOut");
+    m_fadeIn = fade("GroupBoxFadeIn", tr("Fade-in"),
+                    tr("Fades the beginning of your track. Choose between 1. no fade, 2. "
+                       "fast/steep, 3. medium, and 4. long/slow fade."),
+                    "TrackBarFadeIn", "ImageFadeInBlack", true);
+    m_fadeOut = fade("GroupBoxFadeOut", tr("Fade-out"),
+                     tr("Fades the end of your track. Choose between 1. no fade, 2. fast/steep, "
+                        "3. medium, and 4. long/slow fade."),
+                     "TrackBarFadeOut", "ImageFadeOutBlack", false);
     connect(m_amplification, &QSlider::valueChanged, this, [this] { VolumeChanged(); });
     return group;
 }

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
@@ -405,6 +406,37 @@ class MainWindowTest : public QObject
 
     // Uncaught errors: a box titled "Zefrin" with the error icon, the text closed by a period
     // unless it ends in a character that sorts before it.
+    // The fade images pick one of four bands; the track bars' hints give the fade length.
+    void fadeImagesAndHints()
+    {
+        ScriptedDialogs dialogs;
+        auto window = ShowWindow(dialogs);
+        OpenThroughMenu(*window, dialogs, m_layer3);
+        const struct
+        {
+            const char* Image;
+            const char* Bar;
+            int Y;
+            int Position;
+            const char* Hint;
+        } cases[] = {
+            {"ImageFadeInBlack", "TrackBarFadeIn", 30, 22, "7.6s"},
+            {"ImageFadeInBlack", "TrackBarFadeIn", 5, 0, "0.0s"},
+            {"ImageFadeOutBlack", "TrackBarFadeOut", 40, 32, "20.0s"},
+            {"ImageFadeOutBlack", "TrackBarFadeOut", 12, 11, "2.1s"},
+        };
+        for (const auto& c : cases) {
+            auto* image = Control<QLabel>(window.get(), c.Image);
+            QTest::mouseClick(image, Qt::LeftButton, {}, QPoint(9, c.Y));
+            auto* bar = Control<QSlider>(window.get(), c.Bar);
+            QCOMPARE(bar->value(), c.Position);
+            QCOMPARE(bar->toolTip(), QString::fromLatin1(c.Hint));
+        }
+        const EditControls controls = window->Session().Controls();
+        QCOMPARE(controls.FadeIn, 0);
+        QCOMPARE(controls.FadeOut, 11);
+    }
+
     // Ctrl+T drops the tags from the next save and brings them back; the figures follow.
     void ctrlTTogglesTheTags()
     {
