@@ -504,11 +504,35 @@ void MainWindow::FormActivate()
         }
     }
     MakeSession();
+    const FormColor color = FormColorFor(m_settings.CheckBox_ColorClassicTheme);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(color.Red, color.Green, color.Blue));
+    setPalette(palette);
     for (TimeSpin* spin : {m_timeSpins[0], m_timeSpins[1], m_timeSpins[3]})
         spin->Clear();
     RefreshTrimControls();
+    ApplyDisplayOptions();
+    m_amplification->setValue(m_settings.TrackBarDefaultAmplification);
 
-    // ApplyDisplayOptions
+    if (!m_startupFile.isEmpty())
+        QTimer::singleShot(0, this, [this] {
+            QElapsedTimer clock;
+            clock.start();
+            OpenSelectedFile(m_startupFile);
+            emit startupFileDone(double(clock.nsecsElapsed()) / 1e6);
+        });
+}
+
+void MainWindow::ApplyDisplayOptions()
+{
+    const bool onTop = m_settings.CheckBoxStayOnTop != 0;
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop) {
+        // A new flag takes a new native window: shown again where it was.
+        const bool shown = isVisible();
+        setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+        if (shown)
+            show();
+    }
     const bool describePreview = m_settings.RadioGroupPreviewPlaysWhat == 0;
     m_testBegin->setToolTip(describePreview ? tr("Preview-beginning (plays a few seconds "
                                                  "starting from the trimming point)")
@@ -518,14 +542,6 @@ void MainWindow::FormActivate()
                               : QString());
     for (TimeSpin* spin : m_timeSpins)
         spin->SetResetOnEnable(m_settings.CheckBoxResetTrimmingPointsWhenOpen != 0);
-
-    if (!m_startupFile.isEmpty())
-        QTimer::singleShot(0, this, [this] {
-            QElapsedTimer clock;
-            clock.start();
-            OpenSelectedFile(m_startupFile);
-            emit startupFileDone(double(clock.nsecsElapsed()) / 1e6);
-        });
 }
 
 void MainWindow::Command(const std::function<void()>& command)

@@ -67,6 +67,9 @@ class MainWindow : public QMainWindow
     void MenuExitClick();
     void MenuAboutClick();
     void MenuOptionsClick();
+    // The settings that shape the window: stay on top, the preview buttons' hints, the time
+    // spins' reset on enabling. At the first activation and after the options are applied.
+    void ApplyDisplayOptions();
     void ButtonAdvancedInfoClick();
     void ButtonTrimSilenceClick();
     void ButtonAutoVolumeClick();

@@ -406,6 +406,37 @@ class MainWindowTest : public QObject
 
     // Uncaught errors: a box titled "Zefrin" with the error icon, the text closed by a period
     // unless it ends in a character that sorts before it.
+    // The first activation applies the settings that shape the window.
+    void firstActivationAppliesTheSettings_data()
+    {
+        QTest::addColumn<int>("classic");
+        QTest::addColumn<int>("onTop");
+        QTest::addColumn<int>("amplification");
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("defaults") << 0 << 0 << 0 << QColor(238, 237, 228);
+        QTest::newRow("classic, on top, +3") << -1 << -1 << 3 << QColor(240, 240, 240);
+    }
+    void firstActivationAppliesTheSettings()
+    {
+        QFETCH(int, classic);
+        QFETCH(int, onTop);
+        QFETCH(int, amplification);
+        QFETCH(QColor, color);
+        WriteUserSetting("CheckBox_ColorClassicTheme", classic);
+        WriteUserSetting("CheckBoxStayOnTop", onTop);
+        WriteUserSetting("TrackBarDefaultAmplification", amplification);
+        ScriptedDialogs dialogs;
+        auto window = ShowWindow(dialogs);
+        QCOMPARE(window->palette().color(QPalette::Window), color);
+        QCOMPARE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop != 0);
+        QCOMPARE(Control<QSlider>(window.get(), "TrackBarAmplification")->value(), amplification);
+        // Activating again repeats nothing: the bar keeps a position the user chose.
+        Control<QSlider>(window.get(), "TrackBarAmplification")->setValue(-2);
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(window.get(), &activate);
+        QCOMPARE(Control<QSlider>(window.get(), "TrackBarAmplification")->value(), -2);
+    }
+
     // The fade images pick one of four bands; the track bars' hints give the fade length.
     void fadeImagesAndHints()
     {
