@@ -623,6 +623,17 @@ void MainWindow::ShowFileInformation()
 
 void MainWindow::ShowTrim()
 {
+    ShowTrimValues();
+    // Trimming the beginning of an mp3PRO stream: warned once per opened file.
+    if (m_session->Trim().TakeMp3ProWarning())
+        m_dialogs.Message(
+            this, QMessageBox::Warning, ProductName,
+            QString::fromStdString(JoinMessageLines(m_texts.MessageDlg_mp3PROwarning)),
+            QMessageBox::Ok);
+}
+
+void MainWindow::ShowTrimValues()
+{
     ShowingScope showing(m_showing);
     const TrimControls& trim = m_session->Trim();
     const int frameCount = std::max(m_session->Model().Info.FrameCount, 0);

@@ -98,6 +98,7 @@ class MainWindow : public QMainWindow
     void RefreshTrimControls();
     void ShowFileInformation();
     void ShowTrim();
+    void ShowTrimValues();
     void ShowVolume();
     void TrimSpinChanged(TrimValue which, int frames);
     void TimeSpinChanged(TrimValue which, int seconds);

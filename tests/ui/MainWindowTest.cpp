@@ -102,6 +102,7 @@ class MainWindowTest : public QObject
     std::filesystem::path m_layer2;
     std::filesystem::path m_notMpeg;
     std::filesystem::path m_tagged;
+    std::filesystem::path m_mp3Pro;
     std::filesystem::path m_long;
 
     std::unique_ptr<MainWindow> ShowWindow(ScriptedDialogs& dialogs)
@@ -142,6 +143,9 @@ class MainWindowTest : public QObject
         QVERIFY(!m_layer2.empty());
         m_notMpeg = *m_fixtures / "notes.mp3";
         test::WriteFileText(m_notMpeg, std::string(4000, 'x'));
+        // MPEG-2 at a bitrate a tone leaves mostly unused: taken for mp3PRO.
+        m_mp3Pro = test::MakeMp3(*m_fixtures, "pro", shape, "-b 160 --resample 22.05");
+        QVERIFY(!m_mp3Pro.empty());
         m_tagged = test::MakeMp3(*m_fixtures, "tagged", shape,
                                  "-b 128 --add-id3v2 --tt Title --ta Artist");
         QVERIFY(!m_tagged.empty());
@@ -435,6 +439,33 @@ class MainWindowTest : public QObject
         QEvent activate(QEvent::WindowActivate);
         QApplication::sendEvent(window.get(), &activate);
         QCOMPARE(Control<QSlider>(window.get(), "TrackBarAmplification")->value(), -2);
+    }
+
+    // Trimming the beginning of an mp3PRO stream warns once per opening, as the setting says.
+    void mp3ProWarning_data()
+    {
+        QTest::addColumn<int>("warn");
+        QTest::newRow("warning on") << -1;
+        QTest::newRow("warning off") << 0;
+    }
+    void mp3ProWarning()
+    {
+        QFETCH(int, warn);
+        WriteUserSetting("CheckBoxWarnWhenTrimBeginning_mp3PRO", warn);
+        ScriptedDialogs dialogs;
+        auto window = ShowWindow(dialogs);
+        OpenThroughMenu(*window, dialogs, m_mp3Pro);
+        QVERIFY(window->Session().Model().Info.Mp3Pro);
+        QCOMPARE(dialogs.Boxes.size(), 0);
+        auto* begin = Control<QSpinBox>(window.get(), "SpinEdit_F_begin");
+        begin->setValue(10);
+        begin->setValue(20);
+        QCOMPARE(dialogs.Boxes.size(), warn != 0 ? 1 : 0);
+        if (warn != 0) {
+            QVERIFY(dialogs.Boxes[0].Text.startsWith(
+                QStringLiteral("mp3PRO files are not completely streamable")));
+            QCOMPARE(dialogs.Boxes[0].Icon, QMessageBox::Warning);
+        }
     }
 
     // The fade images pick one of four bands; the track bars' hints give the fade length.
