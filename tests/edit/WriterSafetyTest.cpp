@@ -461,11 +461,19 @@ TEST(WriterSafety, KilledSaveAsLeavesTheOlderOutputOrTheWholeNewOne)
         const bool isOlder = ReadFileText(out) == "an older output";
         const bool isNew = FileHolds(out, expected);
         EXPECT_TRUE(isOlder || isNew) << percent << "%: " << fs::file_size(out) << " bytes";
-        EXPECT_EQ(std::distance(fs::directory_iterator(other.Path()), fs::directory_iterator()), 1)
-            << percent << "%: something besides the output";
+        // Besides the output, only the hidden name the new file has between its link and the
+        // rename over the output, when the kill fell between those two calls.
+        for (const auto& entry : fs::directory_iterator(other.Path())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "out.mp3" || name.rfind(".out.mp3.zefrin-", 0) == 0)
+                << percent << "%: " << name << " besides the output";
+        }
         older += isOlder;
         newer += isNew;
     }
+    // The next save into the folder takes away what a killed one left.
+    song.Session.SaveAs(out);
+    EXPECT_EQ(std::distance(fs::directory_iterator(other.Path()), fs::directory_iterator()), 1);
     RecordProperty("KilledWithOlderOutput", older);
     RecordProperty("KilledWithNewOutput", newer);
 }
