@@ -139,6 +139,9 @@ EditControls EditSession::Controls() const
 void EditSession::ToggleTagsKept()
 {
     m_model->TagsKept = m_model->TagsKept != 0 ? 0 : 1;
+    // The information fields count the tags as kept or not, as the figures do.
+    if (m_open)
+        m_opened.Display = ShowFileInformation(*m_model, m_texts);
     UpdateFigures();
 }
 

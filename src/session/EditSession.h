@@ -145,7 +145,8 @@ class EditSession
     EngineContext Context() const { return EngineContext{m_settings, m_texts, m_pump}; }
     // The figures for the current controls (UpdateDiskSpaceSavingDisplay).
     void UpdateFigures();
-    // Ctrl+T: the tags are kept or dropped by the next save (TagsKept), and the figures follow.
+    // Ctrl+T: the tags are kept or dropped by the next save (TagsKept); the information
+    // (Opened().Display) and the figures follow.
     void ToggleTagsKept();
 
   private:

@@ -506,13 +506,17 @@ class MainWindowTest : public QObject
         auto window = ShowWindow(dialogs);
         OpenThroughMenu(*window, dialogs, m_tagged);
         auto* saved = Control<QLabel>(window.get(), "LabelSpaceSaved");
+        auto* id3 = Control<QLineEdit>(window.get(), "EditID3");
         const QString kept = saved->text();
+        QCOMPARE(id3->text(), QStringLiteral("1&2"));
         QTest::keyClick(window.get(), Qt::Key_T, Qt::ControlModifier);
         QCOMPARE(window->Session().Model().TagsKept, 0);
+        QCOMPARE(id3->text(), QStringLiteral("no"));
         QVERIFY(saved->text() != kept);
         QCOMPARE(saved->text(), QString::fromStdString(window->Session().State().SpaceSavedText));
         QTest::keyClick(window.get(), Qt::Key_T, Qt::ControlModifier);
         QCOMPARE(window->Session().Model().TagsKept, 1);
+        QCOMPARE(id3->text(), QStringLiteral("1&2"));
         QCOMPARE(saved->text(), kept);
     }
 
