@@ -139,15 +139,15 @@ void AnalyseVolume(StreamModel& model, const EngineContext& context, FrameDecode
             const uint32_t n = std::min(destUsed / 2, OutputBufferSamples);
             sampleTotal += n;
             uint64_t sum = 0;
-            for (uint32_t j = 0; j < n; ++j) {
-                const int s = output[j];
-                sum += uint64_t(int64_t(s) * s);
-            }
             if (histogram) {
                 for (uint32_t j = 0; j < n; ++j) {
                     const int s = output[j];
                     ++(*histogram)[uint32_t(s < 0 ? -s : s)];
+                    sum += uint64_t(int64_t(s) * s);
                 }
+            } else {
+                for (uint32_t j = 0; j < n; ++j)
+                    sum += uint64_t(int64_t(output[j]) * output[j]);
             }
             // The sum is the frame's own: at most 16384 x 2^30, so Level stays below 2^28.
             record.Level = int32_t(sum >> levelShift);

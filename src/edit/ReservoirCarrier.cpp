@@ -9,6 +9,8 @@
 
 namespace zefrin {
 
+namespace {
+
 FrameHeader CarrierFrameHeader(uint32_t raw)
 {
     FrameHeader header;
@@ -25,6 +27,8 @@ FrameHeader CarrierFrameHeader(uint32_t raw)
     }
     return FrameHeader{};
 }
+
+} // namespace
 
 FrameHeader CarrierHeaderFor(const StreamModel& model, int32_t index)
 {

@@ -14,12 +14,9 @@
 
 namespace zefrin {
 
-// The carrier's header for a stream whose frames have the header word `raw`: the same fields,
-// no padding, the bitrate that holds the largest reservoir. FrameLength 0 when none does.
-FrameHeader CarrierFrameHeader(uint32_t raw);
-
-// The carrier for FrameTable[index]: from the stream's reference header, with that frame's
-// protection, so that the size prediction and the writer agree on its length.
+// The carrier for FrameTable[index]: the stream's reference header with that frame's
+// protection, no padding and the bitrate that holds the largest reservoir, so that the size
+// prediction and the writer agree on its length. FrameLength 0 when no bitrate does.
 FrameHeader CarrierHeaderFor(const StreamModel& model, int32_t index);
 
 // Whether the frame FrameTable[index] reaches back into earlier frames for its main data.

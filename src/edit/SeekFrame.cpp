@@ -18,7 +18,6 @@ constexpr uint32_t BytesFlag = 2;
 constexpr uint32_t SeekTableFlag = 4;
 constexpr uint32_t QualityFlag = 8;
 constexpr uint32_t TagIdAndFlagsSize = 8;
-constexpr uint32_t MaxLameField = 4095; // delay and padding have 12 bits each
 
 uint32_t LoadBigEndian32(const uint8_t* p)
 {
@@ -220,8 +219,8 @@ void UpdateLameTag(uint8_t* lame, const StreamModel& model, const EditState& sta
         std::max<int64_t>(int64_t(padding) - (info.FrameCount - end) * samples, 0);
     const auto newDelay = state.SeamlessBeginFrames * samples + hiddenBegin;
     const auto newPadding = state.SeamlessEndFrames * samples + hiddenEnd;
-    delay = uint32_t(std::min<int64_t>(newDelay, MaxLameField));
-    padding = uint32_t(std::min<int64_t>(newPadding, MaxLameField));
+    delay = uint32_t(std::min<int64_t>(newDelay, LameMaxDelay));
+    padding = uint32_t(std::min<int64_t>(newPadding, LameMaxDelay));
     lame[LameDelayAt] = uint8_t(delay >> 4);
     lame[LameDelayAt + 1] = uint8_t((delay & 15) << 4 | padding >> 8);
     lame[LameDelayAt + 2] = uint8_t(padding);

@@ -23,6 +23,7 @@ inline constexpr uint32_t LameDelayAt = 21;       // 12 bits delay, 12 bits padd
 inline constexpr uint32_t LameMusicLengthAt = 28; // big-endian, the tag frame included
 inline constexpr uint32_t LameMusicCrcAt = 32;    // over the audio frames after the tag frame
 inline constexpr uint32_t LameTagCrcAt = 34;      // over the frame's bytes before it
+inline constexpr uint32_t LameMaxDelay = 4095;    // delay and padding have 12 bits each
 
 struct SeekFrame
 {

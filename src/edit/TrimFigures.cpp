@@ -4,7 +4,6 @@
 #include "SeekFrame.h"
 #include "core/FrameHeader.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace zefrin {
@@ -37,9 +36,6 @@ std::string KilobytesText(int64_t bytes)
     return text;
 }
 
-// The largest encoder delay the LAME tag holds (12 bits).
-constexpr uint32_t MaxTagDelay = 4095;
-
 // A Layer III frame's first samples need the filter bank state that the frame before it
 // leaves, and that frame decodes as in the source only with the reservoir bytes it reaches
 // back into. So the first kept frame decodes as in the source when the output also holds the
@@ -67,7 +63,7 @@ void SetSeamlessMargins(EditState& state, const StreamModel& model, const Settin
             const bool carrier = NeedsCarrier(model, begin - lead) &&
                                  CarrierHeaderFor(model, begin - lead).FrameLength > 0;
             const int32_t frames = lead + (carrier ? 1 : 0);
-            if (frames * samples > int32_t(MaxTagDelay))
+            if (frames * samples > int32_t(LameMaxDelay))
                 break;
             if (lead == 1 || !oneGranule || frames % 2 == begin % 2) {
                 state.SeamlessCarrier = carrier;
