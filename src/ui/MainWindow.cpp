@@ -411,14 +411,14 @@ QWidget* MainWindow::BuildVolume()
     m_panelVolumeMax = Panel("PanelVolumeMax", QStringLiteral("0.0dB"), TagLayerIII);
     row->addWidget(m_panelVolume);
     row->addWidget(m_panelVolumeMax);
-    m_panelVolumeNormalization = Named(new QWidget, "PanelVolumeNormalization", TagFileOpen);
+    // Not in the layout: it stands under the amplification bar, at the proposed position.
+    m_panelVolumeNormalization = Named(new QWidget(group), "PanelVolumeNormalization", TagFileOpen);
     m_panelVolumeNormalization->setFixedSize(2, 6);
     m_panelVolumeNormalization->setAutoFillBackground(true);
     QPalette maroon = m_panelVolumeNormalization->palette();
     maroon.setColor(QPalette::Window, QColor(128, 0, 0));
     m_panelVolumeNormalization->setPalette(maroon);
     m_panelVolumeNormalization->hide();
-    row->addWidget(m_panelVolumeNormalization);
     left->addLayout(row);
     layout->addLayout(left, 1);
 
@@ -782,8 +782,15 @@ void MainWindow::ButtonAutoVolumeClick()
         if (m_session->AutoVolume(&result) != CommandOutcome::Done)
             return;
         m_panelVolumeMax->setText(QString::fromStdString(result.PanelVolumeMax));
-        if (result.MarkerMoved)
+        if (result.MarkerMoved) {
+            const QRect bar = m_amplification->geometry();
+            m_panelVolumeNormalization->move(NormalisationMarkerLeft(bar.left(), bar.width(),
+                                                                     logicalDpiX(),
+                                                                     result.AmplificationPosition),
+                                             bar.bottom() + 1);
+            m_panelVolumeNormalization->raise();
             m_panelVolumeNormalization->show();
+        }
     });
 }
 

@@ -550,6 +550,41 @@ class MainWindowTest : public QObject
         QCOMPARE(end->value(), frames);
     }
 
+    // Auto volume: the amplification moves to the proposed step, PanelVolumeMax shows the
+    // gain, and the maroon marker stands under the bar, further right the louder the proposal.
+    void autoVolume()
+    {
+        ScriptedDialogs dialogs;
+        auto window = ShowWindow(dialogs);
+        OpenThroughMenu(*window, dialogs, m_layer3);
+        auto* marker = Control<QWidget>(window.get(), "PanelVolumeNormalization");
+        QVERIFY(!marker->isVisible());
+        Control<QPushButton>(window.get(), "ButtonAutoVolume")->click();
+        QCOMPARE(dialogs.Boxes.size(), 0);
+
+        // The same analysis by the engine alone.
+        NullEventPump pump;
+        const MessageTexts texts;
+        EditSession engine(DefaultSettings(), texts, pump, std::make_unique<Mp3FrameDecoder>());
+        AgreeingQuestions agree;
+        engine.Open(m_layer3.string(), agree, OpeningSteps::None);
+        NormalisationResult expected;
+        QCOMPARE(int(engine.AutoVolume(&expected)), int(CommandOutcome::Done));
+
+        auto* bar = Control<QSlider>(window.get(), "TrackBarAmplification");
+        QCOMPARE(bar->value(), expected.AmplificationPosition);
+        QCOMPARE(Control<QLabel>(window.get(), "PanelVolumeMax")->text(),
+                 QString::fromStdString(expected.PanelVolumeMax));
+        QCOMPARE(marker->isVisible(), expected.MarkerMoved);
+        if (expected.MarkerMoved) {
+            QVERIFY(marker->x() > bar->x() && marker->x() < bar->geometry().right());
+            QVERIFY(marker->y() > bar->geometry().bottom());
+            const double share = double(marker->x() - bar->x()) / bar->width();
+            const double step = (expected.AmplificationPosition + 8) / 16.0;
+            QVERIFY2(std::abs(share - step) < 0.1, qPrintable(QString::number(share)));
+        }
+    }
+
     // Esc during the volume analysis of a long file stops it with its message; the file stays
     // open and the window takes commands again.
     void escapeStopsTheAnalysis()
