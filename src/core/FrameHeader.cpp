@@ -79,6 +79,20 @@ bool DecodeFrameHeader(FrameHeader& header, uint32_t raw)
     return true;
 }
 
+bool LowestBitrateHolding(FrameHeader& header, uint32_t raw, uint32_t payload, uint32_t maxLength)
+{
+    for (uint32_t index = 1; index <= 14; ++index) {
+        FrameHeader candidate;
+        if (DecodeFrameHeader(candidate, (raw & ~BitrateMask) | (index << 20)) &&
+            candidate.FrameLength >= candidate.SideInfoEnd + payload &&
+            candidate.FrameLength <= maxLength) {
+            header = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
 uint32_t MulDiv(uint32_t a, uint32_t b, uint32_t c)
 {
     return uint32_t(uint64_t(a) * b / c);

@@ -68,6 +68,10 @@ extern const uint8_t SideInfoSizeTable[4][4];
 // tested: callers compare `raw` with a sync mask first. After false the fields are partial.
 bool DecodeFrameHeader(FrameHeader& header, uint32_t raw);
 
+// The header of `raw` at the lowest bitrate whose frame holds `payload` bytes after the side
+// information and is at most `maxLength` bytes long; false when no bitrate does.
+bool LowestBitrateHolding(FrameHeader& header, uint32_t raw, uint32_t payload, uint32_t maxLength);
+
 inline uint32_t SamplesPerFrame(const FrameHeader& header)
 {
     return SamplesPerFrameTable[header.Version & 3][header.Layer & 3];

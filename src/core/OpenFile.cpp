@@ -20,16 +20,9 @@ void PrepareSeekFrameHeader(StreamInfo& info)
 {
     // Room for "Xing", flags, frame count, byte count, a 100-entry table and a quality word.
     constexpr uint32_t SeekPayload = 4 + 4 + 4 + 4 + 100 + 4;
-    uint32_t raw = (info.Reference.Raw & 0xCF0FFFFF) | 0x100100;
-    FrameHeader& header = info.SeekFrameHeader;
-    bool valid = DecodeFrameHeader(header, raw);
-    while (!valid || header.FrameLength < header.SideInfoEnd + SeekPayload) {
-        const uint32_t index = (raw >> 20) & 15;
-        ZEFRIN_ASSERT("UnitMain", index < 15);
-        raw = (raw & ~BitrateMask) | ((index + 1) << 20);
-        valid = DecodeFrameHeader(header, raw);
-    }
-    ZEFRIN_ASSERT("UnitMain", header.FrameLength <= ExtraInfoFrameSize);
+    const uint32_t raw = (info.Reference.Raw & 0xCF0FFFFF) | 0x100100;
+    ZEFRIN_ASSERT("UnitMain",
+                  LowestBitrateHolding(info.SeekFrameHeader, raw, SeekPayload, ExtraInfoFrameSize));
 }
 
 void PrepareSilentFrame(StreamInfo& info)

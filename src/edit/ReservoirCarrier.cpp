@@ -17,15 +17,9 @@ FrameHeader CarrierFrameHeader(uint32_t raw)
     if (!DecodeFrameHeader(header, raw))
         return FrameHeader{};
     const uint32_t reservoir = header.Version == VersionMpeg1 ? 511 : 255;
-    raw &= ~PaddingBit;
-    for (uint32_t index = 1; index <= 14; ++index) {
-        raw = (raw & ~BitrateMask) | (index << 20);
-        if (DecodeFrameHeader(header, raw) &&
-            header.FrameLength >= header.SideInfoEnd + reservoir &&
-            header.FrameLength <= ExtraInfoFrameSize)
-            return header;
-    }
-    return FrameHeader{};
+    if (!LowestBitrateHolding(header, raw & ~PaddingBit, reservoir, ExtraInfoFrameSize))
+        return FrameHeader{};
+    return header;
 }
 
 } // namespace

@@ -129,19 +129,10 @@ Layout PlanFrame(const StreamInfo& info, const SettingsRecord& settings, const E
     layout.Lame = HidesMargins(state);
     // The prepared header holds the fields; a LAME tag may need a higher bitrate.
     const uint32_t size = FieldsSize(written) + (layout.Lame ? LameTagSize : 0);
-    FrameHeader header = info.SeekFrameHeader;
-    uint32_t raw = header.Raw;
-    while (header.FrameLength < header.SideInfoEnd + size && ((raw >> 20) & 15) < 14) {
-        raw = (raw & ~BitrateMask) | ((((raw >> 20) & 15) + 1) << 20);
-        FrameHeader bigger;
-        if (DecodeFrameHeader(bigger, raw) && bigger.FrameLength <= ExtraInfoFrameSize)
-            header = bigger;
-    }
-    if (header.FrameLength < header.SideInfoEnd + size) {
-        header = info.SeekFrameHeader;
+    layout.Header = info.SeekFrameHeader;
+    if (layout.Lame &&
+        !LowestBitrateHolding(layout.Header, info.SeekFrameHeader.Raw, size, ExtraInfoFrameSize))
         layout.Lame = false;
-    }
-    layout.Header = header;
     return layout;
 }
 
