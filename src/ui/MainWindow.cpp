@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "TimeSpin.h"
+#include "WindowPlacement.h"
 #include "core/Errors.h"
 #include "core/FrameHeader.h"
 #include "edit/Fades.h"
@@ -187,15 +188,11 @@ MainWindow::MainWindow(Dialogs& dialogs)
     } catch (const Error&) {
         // The window still works; the settings keep their defaults and nothing is saved.
     }
+    move(DesignPosition.Left, DesignPosition.Top);
     if (m_store) {
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        const WindowPosition position = RestoreWindowPosition(
-            *m_store, FormMain, DesignPosition, width(), height(), screen.width(), screen.height());
-        move(position.Left, position.Top);
+        RestoreWindowPlacement(*this, m_store.get(), FormMain);
         const int page = m_store->ReadInteger(SettingsSection, ControlTrimActivePage, 0);
         m_pageControlTrim->setCurrentIndex(page == 1 ? 1 : 0);
-    } else {
-        move(DesignPosition.Left, DesignPosition.Top);
     }
 
     qApp->installEventFilter(this);
@@ -208,7 +205,7 @@ MainWindow::~MainWindow()
     if (!m_store)
         return;
     try {
-        SaveWindowPosition(*m_store, FormMain, WindowPosition{y(), x()});
+        SaveWindowPlacement(*this, m_store.get(), FormMain);
         m_store->WriteInteger(SettingsSection, ControlTrimActivePage,
                               m_pageControlTrim->currentIndex());
         m_store->Flush();

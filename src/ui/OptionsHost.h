@@ -1,0 +1,25 @@
+// What the options dialog asks of the main window: the program's one settings record, and the
+// work of Apply that reaches beyond the dialog.
+#pragma once
+
+#include "settings/SettingsRecord.h"
+
+namespace zefrin {
+
+class OptionsHost
+{
+  public:
+    virtual ~OptionsHost() = default;
+
+    // The settings record in force (the one the editing session works with).
+    virtual const SettingsRecord& Settings() const = 0;
+    // Apply after the dialog collected its controls: the record replaces the one in force and
+    // is written to the per-user store; then the display options, the reopening of an open
+    // file when `aggressivityChanged` (with the automatic silence trimming when set), the
+    // disk-space figures and the window colours follow. Errors are shown by the host.
+    virtual void ApplySettings(const SettingsRecord& record, bool aggressivityChanged) = 0;
+    // The language dialog, modal.
+    virtual void ShowLanguageDialog() = 0;
+};
+
+} // namespace zefrin
