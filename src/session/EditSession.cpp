@@ -87,10 +87,19 @@ CommandOutcome EditSession::Open(const std::string& fileName, SessionQuestions& 
     const bool resetFades = m_settings.CheckBoxResetFadeControlsWhenOpen != 0;
     SetVolume(m_settings.TrackBarDefaultAmplification, resetFades ? 0 : m_fadeIn,
               resetFades ? 0 : m_fadeOut);
+    // The added silence starts from none at each opening when the user wants it so; the
+    // record changes, the store only at the next Apply. The command line takes its settings
+    // as given.
+    if (steps == OpeningSteps::AsSettingsSay && m_settings.CheckBoxResetAddSilenceWhenOpen != 0) {
+        m_settings.ComboBoxAddSilenceBeginning = 0;
+        m_settings.ComboBoxAddSilenceEnd = 0;
+    }
     UpdateFigures();
     for (const std::string& warning : m_opened.Warnings)
         questions.Warn(warning);
 
+    if (steps == OpeningSteps::SilenceOnly && m_settings.CheckBoxAutoDetectSilence != 0)
+        TrimSilence();
     if (steps == OpeningSteps::AsSettingsSay) {
         if (m_settings.CheckBoxAutoDetectSilence != 0)
             TrimSilence();
@@ -142,6 +151,13 @@ void EditSession::ToggleTagsKept()
     // The information fields count the tags as kept or not, as the figures do.
     if (m_open)
         m_opened.Display = ShowFileInformation(*m_model, m_texts);
+    UpdateFigures();
+}
+
+void EditSession::ReplaceSettings(const SettingsRecord& settings)
+{
+    // Assigned in place: the trim controls and the engine context refer to this record.
+    m_settings = settings;
     UpdateFigures();
 }
 

@@ -60,7 +60,12 @@ inline constexpr int32_t FadePositionLimit = 32;
 
 // Which of the open command's steps after the analysis run: the window runs them as its
 // settings say; the command line takes the settings as given and runs none.
-enum class OpeningSteps { AsSettingsSay, None };
+enum class OpeningSteps {
+    AsSettingsSay,
+    SilenceOnly, // a reopening after the trim aggressivity changed: the silence trimming when
+                 // CheckBoxAutoDetectSilence is on, nothing else
+    None,
+};
 
 enum class CommandOutcome {
     Done,
@@ -141,6 +146,12 @@ class EditSession
     const OpenResult& Opened() const { return m_opened; }
     const std::string& FileName() const { return m_fileName; }
     const SettingsRecord& Settings() const { return m_settings; }
+    // The settings the next commands work with (an Apply or an import); the figures of an open
+    // file follow at once, the frame table size at the next opening.
+    void ReplaceSettings(const SettingsRecord& settings);
+    // 0: each file's table is sized to it (DefaultFrameTableCapacity); takes effect at the next
+    // opening.
+    void SetFrameTableCapacity(uint32_t capacity) { m_capacity = capacity; }
     const MessageTexts& Texts() const { return m_texts; }
     EngineContext Context() const { return EngineContext{m_settings, m_texts, m_pump}; }
     // The figures for the current controls (UpdateDiskSpaceSavingDisplay).
@@ -157,11 +168,11 @@ class EditSession
     // The state with the Save As dialog's file type, when it differs from the preset one.
     void ChooseWav(EditState& state, std::optional<bool> wav) const;
 
-    const SettingsRecord m_settings;
+    SettingsRecord m_settings;
     const MessageTexts& m_texts;
     EventPump& m_pump;
     std::unique_ptr<FrameDecoder> m_decoder;
-    const uint32_t m_capacity;
+    uint32_t m_capacity;
 
     std::unique_ptr<StreamModel> m_model;
     EditState m_state;

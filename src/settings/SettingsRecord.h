@@ -70,6 +70,8 @@ struct SettingsRecord
     int32_t CheckBoxSeamlessCuts = 0;
     // The window's frame table grows with the file instead of holding 16384 records.
     int32_t CheckBoxUnlimitedFrameTable = 0;
+
+    friend bool operator==(const SettingsRecord&, const SettingsRecord&) = default;
 };
 
 } // namespace zefrin

@@ -7,6 +7,7 @@
 #include "core/FrameHeader.h"
 #include "edit/Fades.h"
 #include "platform/Mp3FrameDecoder.h"
+#include "platform/ProgramPaths.h"
 #include "platform/UserSettingsStore.h"
 #include "settings/AppTables.h"
 #include "settings/SettingsTable.h"
@@ -171,7 +172,6 @@ class FadeImage final : public QLabel
 
 MainWindow::MainWindow(Dialogs& dialogs)
     : m_dialogs(dialogs)
-    , m_settings(DefaultSettings())
 {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(ProductName + QLatin1Char(' ') + ProgramVersion);
@@ -216,12 +216,52 @@ MainWindow::~MainWindow()
 
 void MainWindow::MakeSession()
 {
+    // The stored settings come at the first activation.
+    const SettingsRecord defaults = DefaultSettings();
+    m_session = std::make_unique<EditSession>(defaults, m_texts, *m_pump,
+                                              std::make_unique<Mp3FrameDecoder>(),
+                                              FrameTableCapacityFor(defaults));
+    m_session->Trim().SetChangeHandler([this](TrimValue) { ShowTrim(); });
+}
+
+uint32_t MainWindow::FrameTableCapacityFor(const SettingsRecord& settings)
+{
     // The window's table holds FrameTableCapacity records unless the user lets it grow with
     // the file, as zefrin-cli's does.
-    const uint32_t capacity = m_settings.CheckBoxUnlimitedFrameTable != 0 ? 0 : FrameTableCapacity;
-    m_session = std::make_unique<EditSession>(m_settings, m_texts, *m_pump,
-                                              std::make_unique<Mp3FrameDecoder>(), capacity);
-    m_session->Trim().SetChangeHandler([this](TrimValue) { ShowTrim(); });
+    return settings.CheckBoxUnlimitedFrameTable != 0 ? 0 : FrameTableCapacity;
+}
+
+void MainWindow::UseSettings(const SettingsRecord& settings)
+{
+    m_session->ReplaceSettings(settings);
+    m_session->SetFrameTableCapacity(FrameTableCapacityFor(settings));
+}
+
+void MainWindow::ExportSettingsFile()
+{
+    Command([&] { ExportSettings(Settings(), SettingsExportPath()); });
+}
+
+void MainWindow::ImportSettingsFile()
+{
+    // An analysis in progress works with the record it started with.
+    if (m_session->Busy()) {
+        m_dialogs.Beep();
+        return;
+    }
+    std::vector<SettingAdjustment> adjustments;
+    Command([&] {
+        SettingsRecord settings = Settings();
+        adjustments = ImportSettings(settings, SettingsExportPath());
+        UseSettings(settings);
+    });
+    if (adjustments.empty())
+        return;
+    QStringList lines;
+    for (const SettingAdjustment& adjustment : adjustments)
+        lines << QString::fromStdString(AdjustmentText(adjustment));
+    m_dialogs.Message(this, QMessageBox::Warning, ProductName, lines.join(QLatin1Char('\n')),
+                      QMessageBox::Ok);
 }
 
 void MainWindow::BuildControls()
@@ -495,13 +535,14 @@ void MainWindow::FormActivate()
     m_activated = true;
     if (m_store) {
         try {
-            ReadSettings(m_settings, *m_store);
+            SettingsRecord settings = Settings();
+            ReadSettings(settings, *m_store);
+            UseSettings(settings);
         } catch (const Error& error) {
             ShowError(m_dialogs, this, error.what());
         }
     }
-    MakeSession();
-    const FormColor color = FormColorFor(m_settings.CheckBox_ColorClassicTheme);
+    const FormColor color = FormColorFor(Settings().CheckBox_ColorClassicTheme);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(color.Red, color.Green, color.Blue));
     setPalette(palette);
@@ -509,7 +550,7 @@ void MainWindow::FormActivate()
         spin->Clear();
     RefreshTrimControls();
     ApplyDisplayOptions();
-    m_amplification->setValue(m_settings.TrackBarDefaultAmplification);
+    m_amplification->setValue(Settings().TrackBarDefaultAmplification);
 
     if (!m_startupFile.isEmpty())
         QTimer::singleShot(0, this, [this] {
@@ -522,7 +563,7 @@ void MainWindow::FormActivate()
 
 void MainWindow::ApplyDisplayOptions()
 {
-    const bool onTop = m_settings.CheckBoxStayOnTop != 0;
+    const bool onTop = Settings().CheckBoxStayOnTop != 0;
     if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop) {
         // A new flag takes a new native window: shown again where it was.
         const bool shown = isVisible();
@@ -530,7 +571,7 @@ void MainWindow::ApplyDisplayOptions()
         if (shown)
             show();
     }
-    const bool describePreview = m_settings.RadioGroupPreviewPlaysWhat == 0;
+    const bool describePreview = Settings().RadioGroupPreviewPlaysWhat == 0;
     m_testBegin->setToolTip(describePreview ? tr("Preview-beginning (plays a few seconds "
                                                  "starting from the trimming point)")
                                             : QString());
@@ -538,7 +579,7 @@ void MainWindow::ApplyDisplayOptions()
                               ? tr("Preview-end (plays a few seconds up to the trimming point)")
                               : QString());
     for (TimeSpin* spin : m_timeSpins)
-        spin->SetResetOnEnable(m_settings.CheckBoxResetTrimmingPointsWhenOpen != 0);
+        spin->SetResetOnEnable(Settings().CheckBoxResetTrimmingPointsWhenOpen != 0);
 }
 
 void MainWindow::Command(const std::function<void()>& command)
@@ -688,7 +729,7 @@ void MainWindow::MenuOpenClick()
     if (m_session->IsOpen() || m_session->Busy())
         return;
     const QString folder =
-        m_settings.CheckBoxFileOpenInCurrentDirectory != 0 ? QStringLiteral(".") : QString();
+        Settings().CheckBoxFileOpenInCurrentDirectory != 0 ? QStringLiteral(".") : QString();
     const std::optional<QString> chosen =
         m_dialogs.OpenFileName(this, tr("Open an MP3 file"), folder, OpenFilter);
     if (chosen)
@@ -725,7 +766,7 @@ void MainWindow::MenuSaveAsClick()
         const int preset = m_session->PresetWav() ? SaveFilterWav : 1;
         const std::optional<SaveChoice> choice = m_dialogs.SaveFileName(
             this, QString::fromStdString(m_session->ProposedSaveAsName()), SaveFilter, preset,
-            QStringLiteral("mp3"), m_settings.CheckBoxOverwriteAsk != 0);
+            QStringLiteral("mp3"), Settings().CheckBoxOverwriteAsk != 0);
         if (!choice)
             return;
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -813,7 +854,15 @@ bool MainWindow::FormKeyDown(QKeyEvent* event)
     const bool shiftOnly = modifiers == Qt::ShiftModifier;
     const int key = event->key();
 
-    if (key == Qt::Key_F5 && !shiftOnly) {
+    if (shiftOnly && key == Qt::Key_F5) {
+        ExportSettingsFile();
+        return true;
+    }
+    if (shiftOnly && key == Qt::Key_F6) {
+        ImportSettingsFile();
+        return true;
+    }
+    if (key == Qt::Key_F5) {
         if (!m_session->Busy() && m_session->IsOpen()) {
             const int32_t begin = m_session->Trim().Value(TrimValue::Begin);
             Command([&] {
@@ -881,7 +930,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     // FormCloseQuery
-    if (m_settings.CheckBoxAskBeforeExiting != 0 &&
+    if (Settings().CheckBoxAskBeforeExiting != 0 &&
         m_dialogs.Message(this, QMessageBox::NoIcon, ProductName,
                           QString::fromStdString(m_texts.MessageStrings[MessageStringExitQuestion]),
                           QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {

@@ -48,7 +48,9 @@ class MainWindow : public QMainWindow
     void SetStartupFile(const QString& fileName) { m_startupFile = fileName; }
 
     EditSession& Session() { return *m_session; }
-    const SettingsRecord& Settings() const { return m_settings; }
+    // The settings in force: the session's record, read from the per-user store at the first
+    // activation.
+    const SettingsRecord& Settings() const { return m_session->Settings(); }
     SecondaryWindows& Windows() { return *m_windows; }
 
     // The second half of the open command, after the dialog was confirmed.
@@ -87,6 +89,13 @@ class MainWindow : public QMainWindow
     QWidget* BuildVolume();
     void BuildMenu();
     void MakeSession();
+    static uint32_t FrameTableCapacityFor(const SettingsRecord& settings);
+    // Puts `settings` in force for the next commands.
+    void UseSettings(const SettingsRecord& settings);
+    // Shift+F5 and Shift+F6: all settings to and from Zefrin.ini in the program folder. An
+    // import changes the record only; what the window shows follows at the next Apply.
+    void ExportSettingsFile();
+    void ImportSettingsFile();
 
     void FormActivate();
     bool FormKeyDown(QKeyEvent* event);
@@ -107,7 +116,6 @@ class MainWindow : public QMainWindow
 
     Dialogs& m_dialogs;
     MessageTexts m_texts;
-    SettingsRecord m_settings;
     std::unique_ptr<SettingsStore> m_store; // the per-user store; none when it is unreadable
 
     QProgressBar* m_progressBar = nullptr;

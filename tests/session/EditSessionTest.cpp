@@ -125,6 +125,26 @@ TEST_F(EditSessionTest, OpeningRunsTheStepsTheSettingsAskFor)
     EXPECT_EQ(plain->State().PredictedSize, plain->Model().Info.FileSize);
 }
 
+TEST_F(EditSessionTest, OpeningResetsTheAddedSilenceWhenTheSettingsSaySo)
+{
+    Settings.ComboBoxAddSilenceBeginning = 5;
+    Settings.ComboBoxAddSilenceEnd = 7;
+    for (const int32_t reset : {-1, 0}) {
+        Settings.CheckBoxResetAddSilenceWhenOpen = reset;
+        auto session = MakeSession();
+        session->Open(Song().string(), Questions);
+        EXPECT_EQ(session->Settings().ComboBoxAddSilenceBeginning, reset != 0 ? 0 : 5);
+        EXPECT_EQ(session->Settings().ComboBoxAddSilenceEnd, reset != 0 ? 0 : 7);
+        // The figures count the silence that will be written.
+        EXPECT_EQ(session->State().AddSilenceBeginFrames == 0, reset != 0);
+    }
+    // The command line takes its settings as given.
+    Settings.CheckBoxResetAddSilenceWhenOpen = -1;
+    auto plain = MakeSession();
+    plain->Open(Song().string(), Questions, OpeningSteps::None);
+    EXPECT_EQ(plain->Settings().ComboBoxAddSilenceBeginning, 5);
+}
+
 TEST_F(EditSessionTest, TrimControlsTellWhatChanged)
 {
     auto session = MakeSession();

@@ -6,6 +6,7 @@
 #include "core/MessageTexts.h"
 #include "core/StreamModel.h"
 #include "platform/Mp3FrameDecoder.h"
+#include "platform/ProgramPaths.h"
 #include "platform/UserSettingsStore.h"
 #include "session/EditSession.h"
 #include "settings/SettingsTable.h"
@@ -313,6 +314,45 @@ class MainWindowTest : public QObject
         QVERIFY(!testBegin->isChecked());
         QTest::keyClicks(begin, QStringLiteral("]"));
         QVERIFY(!testEnd->isChecked());
+    }
+
+    // Shift+F5 writes every setting to Zefrin.ini in the program folder, Shift+F6 reads it
+    // back into the record in force, values out of range brought into it and reported.
+    void exportAndImportSettings()
+    {
+        const std::filesystem::path ini = SettingsExportPath();
+        std::filesystem::remove(ini);
+        WriteUserSetting("ComboBoxFadeDepth", 2);
+        ScriptedDialogs dialogs;
+        auto window = ShowWindow(dialogs);
+        const SettingsRecord stored = window->Settings();
+
+        // Importing before any export says which file is missing.
+        QTest::keyClick(window.get(), Qt::Key_F6, Qt::ShiftModifier);
+        QCOMPARE(dialogs.Boxes.size(), 1);
+        QCOMPARE(dialogs.Boxes[0].Text, QString::fromStdString(ini.string()) + " not found.");
+        QVERIFY(window->Settings() == stored);
+
+        QTest::keyClick(window.get(), Qt::Key_F5, Qt::ShiftModifier);
+        QVERIFY(test::ReadFileText(ini).find("ComboBoxFadeDepth=2") != std::string::npos);
+        QTest::keyClick(window.get(), Qt::Key_F6, Qt::ShiftModifier);
+        QVERIFY(window->Settings() == stored);
+        QCOMPARE(dialogs.Boxes.size(), 1);
+
+        // An edited file: the record takes its values; the window is not re-applied.
+        std::string text = test::ReadFileText(ini);
+        text.replace(text.find("ComboBoxFadeDepth=2"), 19, "ComboBoxFadeDepth=9");
+        text.replace(text.find("CheckBoxStayOnTop=0"), 19, "CheckBoxStayOnTop=-1");
+        test::WriteFileText(ini, text);
+        QTest::keyClick(window.get(), Qt::Key_F6, Qt::ShiftModifier);
+        QCOMPARE(window->Settings().ComboBoxFadeDepth, 3);
+        QCOMPARE(window->Settings().CheckBoxStayOnTop, -1);
+        QVERIFY(!window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QCOMPARE(dialogs.Boxes.size(), 2);
+        QVERIFY(dialogs.Boxes[1].Text.startsWith("ComboBoxFadeDepth: 9 is out of range"));
+        // The session works with the imported record.
+        QCOMPARE(window->Session().Settings().ComboBoxFadeDepth, 3);
+        std::filesystem::remove(ini);
     }
 
     void escape_data()
