@@ -1,5 +1,6 @@
 // zefrin: the window. `zefrin FILE` opens FILE once the window is first activated.
 #include "ui/Dialogs.h"
+#include "ui/HintTimings.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -46,6 +47,7 @@ int main(int argc, char** argv)
     }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zefrin"));
+    zefrin::InstallHintTimings();
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() > 2) {
         PrintUsage();

@@ -32,6 +32,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -551,6 +552,7 @@ void MainWindow::FormActivate()
     RefreshTrimControls();
     ApplyDisplayOptions();
     m_amplification->setValue(Settings().TrackBarDefaultAmplification);
+    SizeTrimTabs();
 
     if (!m_startupFile.isEmpty())
         QTimer::singleShot(0, this, [this] {
@@ -559,6 +561,17 @@ void MainWindow::FormActivate()
             OpenSelectedFile(m_startupFile);
             emit startupFileDone(double(clock.nsecsElapsed()) / 1e6);
         });
+}
+
+void MainWindow::SizeTrimTabs()
+{
+    // The two tabs share the page control's width; their height grows with the screen's
+    // resolution (18 pixels at 96 dpi) and never below what the font needs.
+    const int width = m_pageControlTrim->width() / 2 - 2;
+    const int height =
+        std::max((18 * logicalDpiY() + 48) / 96, m_pageControlTrim->fontMetrics().height() + 6);
+    m_pageControlTrim->tabBar()->setStyleSheet(
+        QStringLiteral("QTabBar::tab { width: %1px; height: %2px; }").arg(width).arg(height));
 }
 
 void MainWindow::ApplyDisplayOptions()

@@ -89,6 +89,7 @@ class MainWindow : public QMainWindow
     QWidget* BuildVolume();
     void BuildMenu();
     void MakeSession();
+    void SizeTrimTabs();
     static uint32_t FrameTableCapacityFor(const SettingsRecord& settings);
     // Puts `settings` in force for the next commands.
     void UseSettings(const SettingsRecord& settings);

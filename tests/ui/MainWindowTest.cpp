@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
@@ -474,6 +475,10 @@ class MainWindowTest : public QObject
         QCOMPARE(window->palette().color(QPalette::Window), color);
         QCOMPARE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop != 0);
         QCOMPARE(Control<QSlider>(window.get(), "TrackBarAmplification")->value(), amplification);
+        // The two trim tabs share the page control's width.
+        auto* pages = Control<QTabWidget>(window.get(), "PageControlTrim");
+        for (int tab = 0; tab < 2; ++tab)
+            QCOMPARE(pages->tabBar()->tabRect(tab).width(), pages->width() / 2 - 2);
         // Activating again repeats nothing: the bar keeps a position the user chose.
         Control<QSlider>(window.get(), "TrackBarAmplification")->setValue(-2);
         QEvent activate(QEvent::WindowActivate);
