@@ -554,6 +554,12 @@ void MainWindow::FormActivate()
     m_amplification->setValue(Settings().TrackBarDefaultAmplification);
     SizeTrimTabs();
 
+    // The first hourglass of a run loads the cursor from the desktop's theme, which takes tens
+    // of milliseconds on X; done once now, while nothing waits, the first opening starts at once.
+    QTimer::singleShot(0, this, [] {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QApplication::restoreOverrideCursor();
+    });
     if (!m_startupFile.isEmpty())
         QTimer::singleShot(0, this, [this] {
             QElapsedTimer clock;
