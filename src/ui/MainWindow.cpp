@@ -38,6 +38,7 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <utility>
 
 namespace zefrin {
 
@@ -526,7 +527,27 @@ bool MainWindow::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate)
         FormActivate();
-    return QMainWindow::event(event);
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::Paint && !m_painted) {
+        m_painted = true;
+        OpenStartupFile();
+    }
+    return handled;
+}
+
+void MainWindow::OpenStartupFile()
+{
+    // The file named on the command line opens once the window is activated and painted, so
+    // the user sees the window while it is read.
+    if (!m_activated || !m_painted || m_startupFile.isEmpty())
+        return;
+    const QString fileName = std::exchange(m_startupFile, QString());
+    QTimer::singleShot(0, this, [this, fileName] {
+        QElapsedTimer clock;
+        clock.start();
+        OpenSelectedFile(fileName);
+        emit startupFileDone(double(clock.nsecsElapsed()) / 1e6);
+    });
 }
 
 void MainWindow::FormActivate()
@@ -560,13 +581,7 @@ void MainWindow::FormActivate()
         QApplication::setOverrideCursor(Qt::WaitCursor);
         QApplication::restoreOverrideCursor();
     });
-    if (!m_startupFile.isEmpty())
-        QTimer::singleShot(0, this, [this] {
-            QElapsedTimer clock;
-            clock.start();
-            OpenSelectedFile(m_startupFile);
-            emit startupFileDone(double(clock.nsecsElapsed()) / 1e6);
-        });
+    OpenStartupFile();
 }
 
 void MainWindow::SizeTrimTabs()

@@ -90,6 +90,7 @@ class MainWindow : public QMainWindow
     void BuildMenu();
     void MakeSession();
     void SizeTrimTabs();
+    void OpenStartupFile();
     static uint32_t FrameTableCapacityFor(const SettingsRecord& settings);
     // Puts `settings` in force for the next commands.
     void UseSettings(const SettingsRecord& settings);
@@ -150,6 +151,7 @@ class MainWindow : public QMainWindow
     QTimer* m_timer = nullptr;
 
     bool m_activated = false;
+    bool m_painted = false;
     bool m_showing = false; // the window sets controls itself: their change signals are no user's
     QString m_startupFile;
     QString m_openDialogFileName; // OpenDialog's FileName: the last file chosen
