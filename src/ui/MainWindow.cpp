@@ -198,12 +198,15 @@ MainWindow::MainWindow(Dialogs& dialogs)
     }
 
     qApp->installEventFilter(this);
-    m_windows = std::make_unique<SecondaryWindows>();
+    m_windows = std::make_unique<SecondaryWindows>(
+        m_store.get(), windowTitle(), [this] { return m_settings.CheckBox_ColorClassicTheme; });
 }
 
 MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
+    // The secondary windows put their positions into the store before it is flushed.
+    m_windows.reset();
     if (!m_store)
         return;
     try {
@@ -837,7 +840,7 @@ void MainWindow::MenuOptionsClick()
 
 void MainWindow::ButtonAdvancedInfoClick()
 {
-    SecondaryWindow& info = *m_windows->AdvancedInfo;
+    AdvancedInfoWindow& info = *m_windows->AdvancedInfo;
     info.setVisible(!info.isVisible());
 }
 

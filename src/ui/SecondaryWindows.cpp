@@ -8,10 +8,10 @@ SecondaryWindow::SecondaryWindow(const QString& name, const QString& title)
     setWindowTitle(title);
 }
 
-SecondaryWindows::SecondaryWindows()
-    : AdvancedInfo(std::make_unique<SecondaryWindow>(QStringLiteral("FormAdvancedInfo"),
-                                                     QStringLiteral("Advanced info")))
-    , About(std::make_unique<SecondaryWindow>(QStringLiteral("FormAbout"), QStringLiteral("About")))
+SecondaryWindows::SecondaryWindows(SettingsStore* store, const QString& caption,
+                                   const std::function<int32_t()>& colorClassicTheme)
+    : AdvancedInfo(std::make_unique<AdvancedInfoWindow>(store, colorClassicTheme))
+    , About(std::make_unique<AboutWindow>(caption, colorClassicTheme))
     , Language(std::make_unique<SecondaryWindow>(QStringLiteral("FormLanguage"),
                                                  QStringLiteral("Language")))
     , Options(std::make_unique<SecondaryWindow>(QStringLiteral("FormOptions"),

@@ -3,13 +3,20 @@
 // contents come with their own commands.
 #pragma once
 
+#include "AboutWindow.h"
+#include "AdvancedInfoWindow.h"
+
 #include <QWidget>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace zefrin {
 
-// A top-level window known by its name (TFormAdvancedInfo is "FormAdvancedInfo").
+class SettingsStore;
+
+// A top-level window known by its name (TFormLanguage is "FormLanguage").
 class SecondaryWindow : public QWidget
 {
     Q_OBJECT
@@ -19,12 +26,16 @@ class SecondaryWindow : public QWidget
 
 struct SecondaryWindows
 {
-    SecondaryWindows(); // in the order of start-up
+    // In the order of start-up. `store` keeps the Advanced info window's position (none when
+    // null); `caption` is the program's name and version for the About window;
+    // `colorClassicTheme` reads CheckBox_ColorClassicTheme for the windows' colour.
+    SecondaryWindows(SettingsStore* store, const QString& caption,
+                     const std::function<int32_t()>& colorClassicTheme);
 
-    std::unique_ptr<SecondaryWindow> AdvancedInfo; // TFormAdvancedInfo
-    std::unique_ptr<SecondaryWindow> About;        // TFormAbout
-    std::unique_ptr<SecondaryWindow> Language;     // TFormLanguage
-    std::unique_ptr<SecondaryWindow> Options;      // TFormOptions
+    std::unique_ptr<AdvancedInfoWindow> AdvancedInfo; // TFormAdvancedInfo
+    std::unique_ptr<AboutWindow> About;               // TFormAbout
+    std::unique_ptr<SecondaryWindow> Language;        // TFormLanguage
+    std::unique_ptr<SecondaryWindow> Options;         // TFormOptions
 };
 
 } // namespace zefrin
