@@ -199,7 +199,7 @@ MainWindow::MainWindow(Dialogs& dialogs)
 
     qApp->installEventFilter(this);
     m_windows = std::make_unique<SecondaryWindows>(
-        m_store.get(), windowTitle(), [this] { return m_settings.CheckBox_ColorClassicTheme; });
+        m_store.get(), windowTitle(), [this] { return Settings().CheckBox_ColorClassicTheme; });
 }
 
 MainWindow::~MainWindow()
