@@ -77,9 +77,11 @@ CommandOutcome EditSession::Open(const std::string& fileName, SessionQuestions& 
     m_levelsFor.reset();
     m_fileName = fileName;
     m_opened = OpenResult{};
+    ++m_informationRevision;
     DecoderLevelAnalyser levels(*m_decoder);
     m_opened = OpenFile(*m_model, Context(), fileName, levels);
     m_open = true;
+    ++m_informationRevision;
     m_model->TagsKept = 1;
     m_trim->Refresh(true);
     // Every opening starts from the default amplification; the fades only when the settings
@@ -123,6 +125,7 @@ void EditSession::Close()
     if (!m_open)
         return;
     m_open = false;
+    ++m_informationRevision;
     m_levelsFor.reset();
     m_trim->Refresh(false);
 }
@@ -151,6 +154,7 @@ void EditSession::ToggleTagsKept()
     // The information fields count the tags as kept or not, as the figures do.
     if (m_open)
         m_opened.Display = ShowFileInformation(*m_model, m_texts);
+    ++m_informationRevision;
     UpdateFigures();
 }
 

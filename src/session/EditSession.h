@@ -144,6 +144,9 @@ class EditSession
     const StreamModel& Model() const { return *m_model; }
     const EditState& State() const { return m_state; }
     const OpenResult& Opened() const { return m_opened; }
+    // Changes whenever what Opened().Display describes changes (an opening, a close, Ctrl+T),
+    // so that a view of many fields redraws only then.
+    uint64_t InformationRevision() const { return m_informationRevision; }
     const std::string& FileName() const { return m_fileName; }
     const SettingsRecord& Settings() const { return m_settings; }
     // The settings the next commands work with (an Apply or an import); the figures of an open
@@ -183,6 +186,7 @@ class EditSession
     bool m_open = false;
     std::string m_fileName;
     OpenResult m_opened;
+    uint64_t m_informationRevision = 0;
     // The kept frames whose Levels a completed volume analysis left (begin, end), if any.
     std::optional<std::pair<int32_t, int32_t>> m_levelsFor;
 };

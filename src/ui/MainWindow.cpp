@@ -669,6 +669,14 @@ void MainWindow::RefreshTrimControls()
 
 void MainWindow::ShowFileInformation()
 {
+    // The Advanced info pages may list thousands of entries: redrawn only when they change.
+    if (m_session->InformationRevision() != m_advancedInfoRevision) {
+        m_advancedInfoRevision = m_session->InformationRevision();
+        if (m_session->IsOpen())
+            m_windows->AdvancedInfo->ShowFileInformation(m_session->Opened().Display);
+        else
+            m_windows->AdvancedInfo->Clear();
+    }
     if (!m_session->IsOpen()) {
         m_editName->deselect();
         if (m_editName->text().isEmpty())

@@ -152,6 +152,7 @@ class MainWindow : public QMainWindow
 
     bool m_activated = false;
     bool m_painted = false;
+    uint64_t m_advancedInfoRevision = 0;
     bool m_showing = false; // the window sets controls itself: their change signals are no user's
     QString m_startupFile;
     QString m_openDialogFileName; // OpenDialog's FileName: the last file chosen

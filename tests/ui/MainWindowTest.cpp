@@ -149,7 +149,7 @@ class MainWindowTest : public QObject
         m_mp3Pro = test::MakeMp3(*m_fixtures, "pro", shape, "-b 160 --resample 22.05");
         QVERIFY(!m_mp3Pro.empty());
         m_tagged = test::MakeMp3(*m_fixtures, "tagged", shape,
-                                 "-b 128 --add-id3v2 --tt Title --ta Artist");
+                                 "-b 128 --add-id3v2 --id3v2-latin1 --tt Title --ta Artist");
         QVERIFY(!m_tagged.empty());
         // More frames than the window's fixed table takes: 16,500 frames of 576 samples.
         m_long = *m_fixtures / "long.mp3";
@@ -563,6 +563,30 @@ class MainWindowTest : public QObject
         QCOMPARE(window->Session().Model().TagsKept, 1);
         QCOMPARE(id3->text(), QStringLiteral("1&2"));
         QCOMPARE(saved->text(), kept);
+    }
+
+    // The Advanced info window shows the opened file, keeps its tag pages through Ctrl+T, is
+    // emptied at Close, and "Advanced info..." shows and hides it.
+    void advancedInfoFollowsTheFile()
+    {
+        ScriptedDialogs dialogs;
+        auto window = ShowWindow(dialogs);
+        QWidget* info = window->Windows().AdvancedInfo.get();
+        auto* button = Control<QPushButton>(window.get(), "ButtonAdvancedInfo");
+        OpenThroughMenu(*window, dialogs, m_tagged);
+        button->click();
+        QVERIFY(info->isVisible());
+        auto* frames = Control<QLabel>(info, "LabelNumberFH");
+        auto* title = Control<QLineEdit>(info, "EditTitleID3v2");
+        QCOMPARE(frames->text(), QString::number(window->Session().Model().Info.FrameCount));
+        QCOMPARE(title->text(), QStringLiteral("Title"));
+        QTest::keyClick(window.get(), Qt::Key_T, Qt::ControlModifier);
+        QCOMPARE(title->text(), QStringLiteral("Title"));
+        Control<QAction>(window.get(), "MenuClose")->trigger();
+        QCOMPARE(frames->text(), QString());
+        QCOMPARE(title->text(), QString());
+        button->click();
+        QVERIFY(!info->isVisible());
     }
 
     // The window's frame table takes 16,381 frames; with CheckBoxUnlimitedFrameTable it grows
