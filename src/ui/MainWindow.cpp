@@ -196,7 +196,7 @@ MainWindow::MainWindow(Dialogs& dialogs)
     }
 
     qApp->installEventFilter(this);
-    m_windows = std::make_unique<SecondaryWindows>();
+    m_windows = std::make_unique<SecondaryWindows>(*this, m_store.get());
 }
 
 MainWindow::~MainWindow()
@@ -539,6 +539,16 @@ void MainWindow::ApplyDisplayOptions()
                               : QString());
     for (TimeSpin* spin : m_timeSpins)
         spin->SetResetOnEnable(m_settings.CheckBoxResetTrimmingPointsWhenOpen != 0);
+}
+
+void MainWindow::ApplySettings(const SettingsRecord&, bool)
+{
+    // wired by the main window
+}
+
+void MainWindow::ShowLanguageDialog()
+{
+    // wired by the main window
 }
 
 void MainWindow::Command(const std::function<void()>& command)

@@ -4,6 +4,7 @@
 // property "tag".
 #pragma once
 
+#include "OptionsHost.h"
 #include "SecondaryWindows.h"
 #include "WindowEventPump.h"
 #include "core/MessageTexts.h"
@@ -33,7 +34,7 @@ class Dialogs;
 class SettingsStore;
 class TimeSpin;
 
-class MainWindow : public QMainWindow
+class MainWindow : public QMainWindow, public OptionsHost
 {
     Q_OBJECT
   public:
@@ -48,7 +49,9 @@ class MainWindow : public QMainWindow
     void SetStartupFile(const QString& fileName) { m_startupFile = fileName; }
 
     EditSession& Session() { return *m_session; }
-    const SettingsRecord& Settings() const { return m_settings; }
+    const SettingsRecord& Settings() const override { return m_settings; }
+    void ApplySettings(const SettingsRecord& record, bool aggressivityChanged) override;
+    void ShowLanguageDialog() override;
     SecondaryWindows& Windows() { return *m_windows; }
 
     // The second half of the open command, after the dialog was confirmed.

@@ -3,6 +3,8 @@
 // contents come with their own commands.
 #pragma once
 
+#include "OptionsWindow.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -19,12 +21,14 @@ class SecondaryWindow : public QWidget
 
 struct SecondaryWindows
 {
-    SecondaryWindows(); // in the order of start-up
+    // In the order of start-up; the options dialog works for `optionsHost` and keeps its
+    // position in `store` (none: not kept).
+    SecondaryWindows(OptionsHost& optionsHost, SettingsStore* store);
 
     std::unique_ptr<SecondaryWindow> AdvancedInfo; // TFormAdvancedInfo
     std::unique_ptr<SecondaryWindow> About;        // TFormAbout
     std::unique_ptr<SecondaryWindow> Language;     // TFormLanguage
-    std::unique_ptr<SecondaryWindow> Options;      // TFormOptions
+    std::unique_ptr<OptionsWindow> Options;        // TFormOptions
 };
 
 } // namespace zefrin
