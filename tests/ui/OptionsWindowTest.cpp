@@ -713,6 +713,33 @@ class OptionsWindowTest : public QObject
         QCOMPARE(Collected().SpinEditID3Year, 0);
     }
 
+    // While a spin box is empty it gives 0 where 0 is a value it can hold; the preview length
+    // (1 to 10 seconds) gives the length it goes back to when the user leaves it.
+    void emptiedSpinBoxes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("collected");
+        QTest::newRow("cue track length") << "SpinEditMinimumCueTrackLength" << 0;
+        QTest::newRow("preview length") << "SpinEditPreviewLength" << 5;
+    }
+    void emptiedSpinBoxes()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, collected);
+        const SettingRow& row = *FindSetting(name.toStdString());
+        auto* spin = OnItsPage<QSpinBox>(row.Name);
+        Show();
+        spin->selectAll();
+        QTest::keyClick(spin, Qt::Key_Backspace);
+        QCOMPARE(spin->text(), QString());
+        QCOMPARE(SettingInteger(Collected(), row), collected);
+        // Enter: the box takes its value back, then OK applies it.
+        QTest::keyClick(spin, Qt::Key_Return);
+        QCOMPARE(spin->text(), QString::number(SettingInteger(m_host.Record, row)));
+        QCOMPARE(m_host.Calls.size(), size_t(1));
+        QVERIFY(DifferingSettings(m_host.Calls.back().Record, DefaultSettings()).empty());
+    }
+
     void textBoxesHoldThirtyCharacters()
     {
         m_host.Record.CheckBoxID3UpdateTrackName = 1;
