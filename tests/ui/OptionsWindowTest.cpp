@@ -31,8 +31,8 @@ using zefrin::test::Control;
 
 namespace {
 
-// The main window's part: the record in force, and the Apply calls it received (each of which
-// puts the collected record in force, as the main window does).
+// Stands in for the main window: the record in force, and the Apply calls it received (each of
+// which puts the collected record in force, as the main window does).
 class FakeHost final : public OptionsHost
 {
   public:
