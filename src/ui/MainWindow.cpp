@@ -198,8 +198,9 @@ MainWindow::MainWindow(Dialogs& dialogs)
     }
 
     qApp->installEventFilter(this);
-    m_windows = std::make_unique<SecondaryWindows>(
-        m_store.get(), windowTitle(), [this] { return Settings().CheckBox_ColorClassicTheme; });
+    m_windows = std::make_unique<SecondaryWindows>(*this, m_store.get(), windowTitle(), [this] {
+        return Settings().CheckBox_ColorClassicTheme;
+    });
 }
 
 MainWindow::~MainWindow()
@@ -563,14 +564,12 @@ void MainWindow::FormActivate()
             SettingsRecord settings = Settings();
             ReadSettings(settings, *m_store);
             UseSettings(settings);
+            m_windows->Options->SetLastAppliedAggressivity(settings.RadioGroupTrimAggressivity);
         } catch (const Error& error) {
             ShowError(m_dialogs, this, error.what());
         }
     }
-    const FormColor color = FormColorFor(Settings().CheckBox_ColorClassicTheme);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(color.Red, color.Green, color.Blue));
-    setPalette(palette);
+    ApplyColour();
     for (TimeSpin* spin : {m_timeSpins[0], m_timeSpins[1], m_timeSpins[3]})
         spin->Clear();
     RefreshTrimControls();
@@ -617,6 +616,56 @@ void MainWindow::ApplyDisplayOptions()
                               : QString());
     for (TimeSpin* spin : m_timeSpins)
         spin->SetResetOnEnable(Settings().CheckBoxResetTrimmingPointsWhenOpen != 0);
+}
+
+void MainWindow::ApplyColour()
+{
+    const FormColor color = FormColorFor(Settings().CheckBox_ColorClassicTheme);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(color.Red, color.Green, color.Blue));
+    setPalette(palette);
+}
+
+void MainWindow::ApplySettings(const SettingsRecord& record, bool aggressivityChanged)
+{
+    // An analysis in progress keeps the record it started with; the dialog's Apply caption
+    // stays red, the change pending.
+    if (m_session->Busy()) {
+        m_dialogs.Beep();
+        return;
+    }
+    UseSettings(record);
+    if (m_store) {
+        try {
+            WriteSettings(record, *m_store);
+            m_store->Flush();
+        } catch (const Error& error) {
+            ShowError(m_dialogs, this, error.what());
+        }
+    }
+    ApplyDisplayOptions();
+    // The trim aggressivity shapes the opening analysis: the open file is read again, with
+    // the automatic silence trimming when it is on.
+    if (aggressivityChanged && m_session->IsOpen())
+        Command([&] {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            WindowQuestions questions(m_dialogs, this);
+            m_session->Open(m_session->FileName(), questions, OpeningSteps::SilenceOnly);
+        });
+    ShowTrimValues();
+    ApplyColour();
+    for (ColouredWindow* window : {static_cast<ColouredWindow*>(m_windows->AdvancedInfo.get()),
+                                   static_cast<ColouredWindow*>(m_windows->About.get())})
+        if (window->isVisible())
+            window->ApplyColour();
+}
+
+void MainWindow::ShowLanguageDialog()
+{
+    QWidget& language = *m_windows->Language;
+    language.setWindowModality(Qt::ApplicationModal);
+    language.show();
+    language.activateWindow();
 }
 
 void MainWindow::Command(const std::function<void()>& command)
@@ -843,7 +892,10 @@ void MainWindow::MenuAboutClick()
 
 void MainWindow::MenuOptionsClick()
 {
-    m_windows->Options->show();
+    OptionsWindow& options = *m_windows->Options;
+    options.show();
+    options.raise();
+    options.activateWindow();
 }
 
 void MainWindow::ButtonAdvancedInfoClick()

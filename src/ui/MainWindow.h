@@ -4,6 +4,7 @@
 // property "tag".
 #pragma once
 
+#include "OptionsHost.h"
 #include "SecondaryWindows.h"
 #include "WindowEventPump.h"
 #include "core/MessageTexts.h"
@@ -33,7 +34,7 @@ class Dialogs;
 class SettingsStore;
 class TimeSpin;
 
-class MainWindow : public QMainWindow
+class MainWindow : public QMainWindow, public OptionsHost
 {
     Q_OBJECT
   public:
@@ -50,7 +51,9 @@ class MainWindow : public QMainWindow
     EditSession& Session() { return *m_session; }
     // The settings in force: the session's record, read from the per-user store at the first
     // activation.
-    const SettingsRecord& Settings() const { return m_session->Settings(); }
+    const SettingsRecord& Settings() const override { return m_session->Settings(); }
+    void ApplySettings(const SettingsRecord& record, bool aggressivityChanged) override;
+    void ShowLanguageDialog() override;
     SecondaryWindows& Windows() { return *m_windows; }
 
     // The second half of the open command, after the dialog was confirmed.
@@ -90,6 +93,8 @@ class MainWindow : public QMainWindow
     void BuildMenu();
     void MakeSession();
     void SizeTrimTabs();
+    // The window colour CheckBox_ColorClassicTheme selects.
+    void ApplyColour();
     void OpenStartupFile();
     static uint32_t FrameTableCapacityFor(const SettingsRecord& settings);
     // Puts `settings` in force for the next commands.

@@ -5,6 +5,7 @@
 
 #include "AboutWindow.h"
 #include "AdvancedInfoWindow.h"
+#include "OptionsWindow.h"
 
 #include <QWidget>
 
@@ -26,16 +27,17 @@ class SecondaryWindow : public QWidget
 
 struct SecondaryWindows
 {
-    // In the order of start-up. `store` keeps the Advanced info window's position (none when
-    // null); `caption` is the program's name and version for the About window;
-    // `colorClassicTheme` reads CheckBox_ColorClassicTheme for the windows' colour.
-    SecondaryWindows(SettingsStore* store, const QString& caption,
+    // In the order of start-up. The options dialog works for `optionsHost`; `store` keeps the
+    // positions of the options and Advanced info windows (none when null); `caption` is the
+    // program's name and version for the About window; `colorClassicTheme` reads
+    // CheckBox_ColorClassicTheme for the windows' colour.
+    SecondaryWindows(OptionsHost& optionsHost, SettingsStore* store, const QString& caption,
                      const std::function<int32_t()>& colorClassicTheme);
 
     std::unique_ptr<AdvancedInfoWindow> AdvancedInfo; // TFormAdvancedInfo
     std::unique_ptr<AboutWindow> About;               // TFormAbout
     std::unique_ptr<SecondaryWindow> Language;        // TFormLanguage
-    std::unique_ptr<SecondaryWindow> Options;         // TFormOptions
+    std::unique_ptr<OptionsWindow> Options;           // TFormOptions
 };
 
 } // namespace zefrin

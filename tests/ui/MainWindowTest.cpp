@@ -11,10 +11,13 @@
 #include "session/EditSession.h"
 #include "settings/SettingsTable.h"
 #include "support/TestSupport.h"
+#include "ui/OptionsWindow.h"
+#include "ui/RadioGroup.h"
 #include "ui/TimeSpin.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -354,6 +357,44 @@ class MainWindowTest : public QObject
         // The session works with the imported record.
         QCOMPARE(window->Session().Settings().ComboBoxFadeDepth, 3);
         std::filesystem::remove(ini);
+    }
+
+    // F10 shows the options; Apply puts the edited record in force, stores it, re-applies the
+    // window's display options and colours, and reads the open file again only when the trim
+    // aggressivity changed.
+    void optionsApply()
+    {
+        ScriptedDialogs dialogs;
+        auto window = ShowWindow(dialogs);
+        OpenThroughMenu(*window, dialogs, m_layer3);
+        QWidget* info = window->Windows().AdvancedInfo.get();
+        Control<QPushButton>(window.get(), "ButtonAdvancedInfo")->click();
+        QTest::keyClick(window.get(), Qt::Key_F10);
+        OptionsWindow* options = window->Windows().Options.get();
+        QVERIFY(options->isVisible());
+        const uint64_t opened = window->Session().InformationRevision();
+
+        Control<QCheckBox>(options, "CheckBoxStayOnTop")->click();
+        Control<QCheckBox>(options, "CheckBox_ColorClassicTheme")->click();
+        Control<QPushButton>(options, "BitBtnApply")->click();
+        QCOMPARE(window->Settings().CheckBoxStayOnTop, -1);
+        QVERIFY(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        const QColor classic(240, 240, 240);
+        QCOMPARE(window->palette().color(QPalette::Window), classic);
+        QCOMPARE(info->palette().color(QPalette::Window), classic);
+        QCOMPARE(window->Session().InformationRevision(), opened);
+        {
+            UserSettingsStore store;
+            QCOMPARE(store.ReadInteger(SettingsSection, "CheckBoxStayOnTop", 0), -1);
+        }
+
+        auto* aggressivity = Control<RadioGroup>(options, "RadioGroupTrimAggressivity");
+        aggressivity->SetItemIndex(aggressivity->ItemIndex() == 0 ? 1 : 0);
+        Control<QPushButton>(options, "ButtonOK")->click();
+        QVERIFY(!options->isVisible());
+        QVERIFY(window->Session().IsOpen());
+        QCOMPARE(window->Session().InformationRevision(), opened + 2); // closed and opened again
+        QCOMPARE(window->Settings().RadioGroupTrimAggressivity, aggressivity->ItemIndex());
     }
 
     void escape_data()
