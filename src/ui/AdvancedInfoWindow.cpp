@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStringDecoder>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -137,6 +138,9 @@ AdvancedInfoWindow::AdvancedInfoWindow(SettingsStore* store,
                                      "TabSheetID3v2", "TabSheetMissingFH"};
     for (int i = 0; i < pages->count(); ++i)
         pages->widget(i)->setObjectName(QString::fromLatin1(pageNames[i]));
+    // Every tab in sight: the pages are at least as wide as the row of tabs.
+    pages->tabBar()->setUsesScrollButtons(false);
+    pages->setMinimumWidth(pages->tabBar()->sizeHint().width() + 8);
     layout->addWidget(pages);
     SetPageControl(pages);
 
