@@ -42,6 +42,13 @@ const std::string& ProgramFolder()
     return folder;
 }
 
+std::string InstalledDataFolder()
+{
+    const fs::path data =
+        (fs::path(ProgramFolder()) / ".." / "share" / "zefrin").lexically_normal();
+    return WithSlash(data.string());
+}
+
 std::string FindPreviewFilePath()
 {
     fs::path folder = UserDataFolder();

@@ -14,6 +14,10 @@ namespace zefrin {
 // The folder of the running executable, ending with '/'; fixed at the first call.
 const std::string& ProgramFolder();
 
+// The read-only data installed with the program, ending with '/': <prefix>/share/zefrin/ for
+// an executable in <prefix>/bin/ (the installed program finds it wherever the prefix is).
+std::string InstalledDataFolder();
+
 // The preview clip file, fixed at the first call: "Zefrin.preview.mp3" in the user's data
 // folder ($XDG_DATA_HOME, usually ~/.local/share, standing in for the application-data
 // folder); where that is missing and cannot be made, the documents folder, then the home

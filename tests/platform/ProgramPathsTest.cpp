@@ -24,6 +24,9 @@ TEST(ProgramPaths, ProgramFolderHoldsTheRunningProgram)
     EXPECT_EQ(folder.back(), '/');
     EXPECT_TRUE(fs::exists(folder + program_invocation_short_name));
     EXPECT_EQ(SettingsExportPath(), folder + "Zefrin.ini");
+    // The installed data sits beside the program's bin folder: <prefix>/share/zefrin/.
+    const fs::path prefix = fs::path(folder).parent_path().parent_path();
+    EXPECT_EQ(InstalledDataFolder(), (prefix / "share" / "zefrin").string() + "/");
 }
 
 TEST(ProgramPaths, PreviewFileGoesToTheFirstUsableDataFolder)
