@@ -14,15 +14,23 @@ const CommandDefinition& AnalyseCommandDefinition()
     static const CommandDefinition definition = [] {
         CommandDefinition made{
             "analyse",
-            "Shows what the volume group's Auto button shows for FILE: the volume analysis of "
-            "the frames the trimming points keep, with the normalisation settings "
+            "measure the volume and the gain that would normalise it",
+            "Measures the volume of FILE between the trimming points and the amplification "
+            "that would normalise it, following the normalisation settings "
             "(ComboBoxNormlizeAt, ComboBoxNormalizeClippingThreshold, "
             "CheckBoxNormalizationIncOnly). The peak is that of the decode made 12 dB below "
-            "the stored level.",
+            "the stored level. Nothing is written.",
+            "the volume group's Auto button.",
             "FILE",
             1,
             1,
             TrimOptionDefinitions(),
+            {
+                {"analyse song.mp3", "the peak, the level and the gain that normalises song.mp3"},
+                {"analyse --auto-trim --jobs 2 album/",
+                 "the same for every file of album/, leaving out the silence at both ends, two "
+                 "files at a time"},
+            },
         };
         made.Options.push_back({"--json", nullptr, "write one JSON object instead of text"});
         AddBatchOptions(made);

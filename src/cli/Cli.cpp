@@ -45,7 +45,9 @@ const std::vector<Command>& Commands()
     return commands;
 }
 
-std::vector<CommandDefinition> Definitions()
+} // namespace
+
+std::vector<CommandDefinition> CommandDefinitions()
 {
     std::vector<CommandDefinition> definitions;
     for (const Command& command : Commands())
@@ -53,12 +55,10 @@ std::vector<CommandDefinition> Definitions()
     return definitions;
 }
 
-} // namespace
-
 int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err)
 {
     const std::string programName = "zefrin-cli";
-    const std::vector<CommandDefinition> definitions = Definitions();
+    const std::vector<CommandDefinition> definitions = CommandDefinitions();
     const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
 
     if (args.size() == 1 && args[0] == "--version") {
@@ -69,11 +69,15 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err)
     try {
         options = ParseCommandLine(args, definitions);
     } catch (const UsageError& e) {
-        err << programName << ": " << e.what() << "\n\n" << UsageText(programName, definitions);
+        err << UsageErrorText(programName, e.what());
         return ExitUsage;
     }
     if (options.Help) {
-        out << UsageText(programName, definitions);
+        const auto command =
+            std::find_if(definitions.begin(), definitions.end(),
+                         [&](const CommandDefinition& d) { return options.Command == d.Name; });
+        out << (command == definitions.end() ? ProgramHelp(programName, definitions)
+                                             : CommandHelp(programName, *command));
         return 0;
     }
 
@@ -104,7 +108,7 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err)
         err << programName << ": no runner for " << options.Command << '\n';
         return ExitFailed;
     } catch (const UsageError& e) {
-        err << programName << ": " << e.what() << "\n\n" << UsageText(programName, definitions);
+        err << UsageErrorText(programName, e.what());
         return ExitUsage;
     } catch (const Error& e) {
         // The text the window would show in its box, with the box's period rule.

@@ -17,7 +17,7 @@ const OptionDefinition CommonOptionTable[] = {
      "set one setting by its control name (integers within the setting's range, or text "
      "for the text settings); may be repeated"},
     {"--user-settings", nullptr, "start from the per-user settings instead of the defaults"},
-    {"--help", nullptr, "show this text"},
+    {"--help", nullptr, "show the help of the program, or after COMMAND of that command"},
 };
 
 const OptionDefinition* FindOption(std::span<const OptionDefinition> options,
@@ -233,22 +233,79 @@ std::string OptionLines(std::span<const OptionDefinition> options)
 
 } // namespace
 
-std::string UsageText(const std::string& programName, std::span<const CommandDefinition> commands)
-{
-    const auto optionLines = OptionLines;
+namespace {
 
-    std::string text = "Usage: " + programName + " COMMAND [OPTIONS] OPERANDS\n";
-    text += "       " + programName + " --help\n";
-    text += "       " + programName + " --version\n";
+const char ExitStatusText[] =
+    "Exit status: 0 done, 1 the command failed (for any of several files), 2 usage error.";
+
+std::string ExampleLines(const std::string& programName, const CommandExample& example)
+{
+    return "  " + programName + " " + example.CommandLine + "\n" +
+           Wrapped(std::string(6, ' '), example.Explanation, 6);
+}
+
+} // namespace
+
+std::string ProgramHelp(const std::string& programName, std::span<const CommandDefinition> commands)
+{
+    std::string text = "Usage: " + programName + " COMMAND [OPTIONS] FILE...\n";
+    text += "       " + programName + " COMMAND --help\n";
+    text += "       " + programName + " --help | --version\n\n";
+    text += Wrapped("",
+                    "Edits MP3 files without a window and without re-encoding them: cuts, "
+                    "trims silence, changes the volume and fades frame by frame, so the "
+                    "audio that stays is bit for bit what it was. Each command does what "
+                    "a command of the window does, with the same settings.",
+                    0);
+
+    text += "\nCommands:\n";
+    size_t nameWidth = 0;
+    for (const CommandDefinition& command : commands)
+        nameWidth = std::max(nameWidth, std::string(command.Name).size());
     for (const CommandDefinition& command : commands) {
-        text += "\n" + programName + " " + command.Name + " [OPTIONS] " + command.Operands + "\n";
-        text += Wrapped("  ", command.Summary, 2);
-        text += optionLines(command.Options);
+        std::string left = std::string("  ") + command.Name;
+        left.resize(2 + nameWidth + 3, ' ');
+        text += Wrapped(left, command.Brief, left.size());
+    }
+
+    text += "\nOptions of every command:\n";
+    text += OptionLines(CommonOptions());
+
+    text += "\nExamples:\n";
+    for (const CommandDefinition& command : commands) {
+        if (!command.Examples.empty())
+            text += ExampleLines(programName, command.Examples.front());
+    }
+
+    text += "\n" + Wrapped("", ExitStatusText, 0);
+    text += "Run '" + programName + " COMMAND --help' for the options of a command.\n";
+    return text;
+}
+
+std::string CommandHelp(const std::string& programName, const CommandDefinition& command)
+{
+    std::string text =
+        "Usage: " + programName + " " + command.Name + " [OPTIONS] " + command.Operands + "\n\n";
+    text += Wrapped("", command.Summary, 0);
+    text += "\n" + Wrapped("", std::string("In the window: ") + command.InWindow, 0);
+    if (!command.Options.empty()) {
+        text += "\nOptions:\n";
+        text += OptionLines(command.Options);
     }
     text += "\nOptions of every command:\n";
-    text += optionLines(CommonOptions());
-    text += "\nExit codes: 0 done, 1 the command failed, 2 usage error.\n";
+    text += OptionLines(CommonOptions());
+    if (!command.Examples.empty()) {
+        text += "\nExamples:\n";
+        for (const CommandExample& example : command.Examples)
+            text += ExampleLines(programName, example);
+    }
+    text += "\n" + Wrapped("", ExitStatusText, 0);
     return text;
+}
+
+std::string UsageErrorText(const std::string& programName, const std::string& text)
+{
+    return programName + ": " + text + "\nTry '" + programName + " --help'.\n";
 }
 
 } // namespace zefrin

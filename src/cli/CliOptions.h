@@ -14,7 +14,8 @@
 
 namespace zefrin {
 
-// A command line that cannot be run as written: exit code 2 and the usage text.
+// A command line that cannot be run as written: exit code 2, the text on one line and a
+// pointer to --help.
 class UsageError : public std::runtime_error
 {
   public:
@@ -31,14 +32,24 @@ struct OptionDefinition
     const char* Help;
 };
 
+// A command line of a command's help with what it does.
+struct CommandExample
+{
+    const char* CommandLine; // without the program name: "info song.mp3"
+    const char* Explanation;
+};
+
 struct CommandDefinition
 {
     const char* Name;
-    const char* Summary;
+    const char* Brief;    // one line for the list of commands: "show what an MP3 file holds"
+    const char* Summary;  // what the command does, told to someone at a terminal
+    const char* InWindow; // the control or key of the window that does the same
     const char* Operands; // as the usage text shows them: "FILE"
     size_t MinOperands;
     size_t MaxOperands;
     std::vector<OptionDefinition> Options;
+    std::vector<CommandExample> Examples;
 };
 
 // Where the settings come from, applied in this order over the defaults: the per-user store,
@@ -84,7 +95,16 @@ std::optional<uint64_t> NumberOption(const CliOptions& options, const std::strin
 SettingsRecord ResolveSettings(const SettingsSources& sources,
                                std::vector<std::string>* warnings = nullptr);
 
-// The usage text of the program: every command with its options.
-std::string UsageText(const std::string& programName, std::span<const CommandDefinition> commands);
+// The help of the program: how to call it, the commands with a line each, the options every
+// command takes, an example of each command and the exit codes.
+std::string ProgramHelp(const std::string& programName,
+                        std::span<const CommandDefinition> commands);
+
+// The help of one command: its call, what it does, the window's counterpart, its options and
+// those of every command, its examples and the exit codes.
+std::string CommandHelp(const std::string& programName, const CommandDefinition& command);
+
+// What a usage error prints: the program's name and the text on one line, then where to look.
+std::string UsageErrorText(const std::string& programName, const std::string& text);
 
 } // namespace zefrin

@@ -28,15 +28,22 @@ const CommandDefinition& CueCommandDefinition()
 {
     static const CommandDefinition definition{
         "cue",
-        "Writes the cue sheet of FILE beside it (same name, extension .cue), as the window's "
-        "Ctrl+G does: the volume analysis of the whole file, then a track start in the middle "
-        "of each of the longest quiet stretches, every two starts at least "
-        "SpinEditMinimumCueTrackLength seconds apart. Prints the cue sheet's name and the "
-        "track starts.",
+        "find the tracks of a long recording and write its cue sheet",
+        "Finds the tracks of a long recording and writes the cue sheet of FILE beside it "
+        "(same name, extension .cue): after a volume analysis of the whole file, a track "
+        "starts in the middle of each of the longest quiet stretches, every two starts at "
+        "least SpinEditMinimumCueTrackLength seconds apart. Prints the cue sheet's name and "
+        "the track starts.",
+        "Ctrl+G (generate a cue sheet).",
         "FILE",
         1,
         1,
         {},
+        {
+            {"cue live.mp3", "write live.cue beside live.mp3"},
+            {"cue --set SpinEditMinimumCueTrackLength=120 live.mp3",
+             "the same with tracks at least two minutes long"},
+        },
     };
     return definition;
 }

@@ -26,7 +26,11 @@ const CommandDefinition& InfoCommandDefinition()
     static const CommandDefinition definition = [] {
         CommandDefinition made{
             "info",
-            "Shows what the information fields and the Advanced info window show for FILE.",
+            "show what an MP3 file holds: stream, length, frames and tags",
+            "Shows what FILE holds: the MPEG version, layer and sample rate, the bitrate, the "
+            "length, the frames and what is wrong with them, and the ID3v1 and ID3v2 tags. "
+            "Nothing is written.",
+            "the information fields of the main window and the Advanced info window.",
             "FILE",
             1,
             1,
@@ -36,6 +40,11 @@ const CommandDefinition& InfoCommandDefinition()
                 {"--max-frames", "N",
                  "frame table of N records, so at most N - 3 frames (the window's table has "
                  "16384); by default the table fits the file"},
+            },
+            {
+                {"info song.mp3", "the stream, length and tags of song.mp3"},
+                {"info --json -r ~/Music > library.jsonl",
+                 "one JSON object per line for every MP3 and WAV file under ~/Music"},
             },
         };
         AddBatchOptions(made);

@@ -127,16 +127,18 @@ const CommandDefinition& SaveCommandDefinition()
     static const CommandDefinition definition = [] {
         CommandDefinition made{
             "save",
-            "Writes FILE edited, as the window's Save As (-o) or Save (--in-place) do: the "
-            "trimming points, amplification and fades given here, the rest from the save "
-            "settings (CheckBoxCleanup, CheckBoxKeepID3v2, RadioButtonID3Remove, the "
-            "add-silence lists, ...). The settings are taken as given: the window's steps at "
-            "opening (CheckBoxAutoDetectSilence, CheckBoxAutoNormalizeVolume, "
-            "CheckBoxResetAddSilenceWhenOpen) are not, use --auto-trim and --normalize. The "
-            "questions the window asks before saving (CheckBoxOverwriteAsk, the .wav without "
-            "header) count as answered Yes, the command line being the confirmation; the "
-            ".wav one is printed as a warning. Prints the file written, the size predicted "
-            "and the size on disk.",
+            "write a file trimmed, amplified or faded, as a new file or in place",
+            "Writes FILE edited, to a new file (-o OUT) or over itself (--in-place): trimmed "
+            "at either end, amplified or normalised, faded in or out, frame by frame without "
+            "re-encoding. The rest follows the save settings (CheckBoxCleanup, "
+            "CheckBoxKeepID3v2, RadioButtonID3Remove, the add-silence lists, ...), taken as "
+            "given: the window's steps at opening (CheckBoxAutoDetectSilence, "
+            "CheckBoxAutoNormalizeVolume, CheckBoxResetAddSilenceWhenOpen) are not, use "
+            "--auto-trim and --normalize. Prints the file written, the size predicted and the "
+            "size on disk.",
+            "Save As (-o) and Save (--in-place). The questions the window asks before saving "
+            "(CheckBoxOverwriteAsk, the .wav without header) count as answered Yes, the "
+            "command line being the confirmation; the .wav one is printed as a warning.",
             "FILE",
             1,
             1,
@@ -149,6 +151,7 @@ const CommandDefinition& SaveCommandDefinition()
                  "Save: rewrite FILE (renamed with its length when CheckBoxSave_WithTime is "
                  "on)"},
             },
+            {},
         };
         for (const OptionDefinition& option : TrimOptionDefinitions())
             made.Options.push_back(option);
@@ -174,6 +177,14 @@ const CommandDefinition& SaveCommandDefinition()
         };
         for (const OptionDefinition& option : volume)
             made.Options.push_back(option);
+        made.Examples = {
+            {"save --auto-trim --normalize -o out/ song.mp3",
+             "song.mp3 without the silence at both ends and at the normalised volume, written "
+             "into the folder out/"},
+            {"save --in-place --gain 2 song.mp3", "song.mp3 made 3 dB louder"},
+            {"save --begin-time 10 --fade-out 8 -o short.mp3 song.mp3",
+             "song.mp3 without its first ten seconds and with a fade-out, as short.mp3"},
+        };
         AddBatchOptions(made);
         return made;
     }();

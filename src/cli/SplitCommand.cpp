@@ -15,15 +15,17 @@ const CommandDefinition& SplitCommandDefinition()
 {
     static const CommandDefinition definition{
         "split",
-        "Cuts FILE into one file per track of its cue sheet, as the window's Ctrl+U does. The "
+        "cut a file into one file per track of its cue sheet",
+        "Cuts FILE into one file per track of its cue sheet, without re-encoding. The "
         "cue sheet is the file beside FILE with the extension .cue, else the one embedded in "
         "its ID3v2 tag. The tracks go into a folder beside FILE named after the album "
         "(PERFORMER - TITLE of the cue sheet), else after the tag's artist and title, else "
         "after FILE itself; each is named after its number, performer and title. Every track "
-        "is written by the writer of Save As with the settings CheckBoxCleanup, "
+        "is written as save -o writes a file, with the settings CheckBoxCleanup, "
         "CheckBoxSaveWAV (.wav tracks), the add-silence lists and RadioGroupCueSplit (the "
         "30 seconds in the middle of each track); tags are not copied. Prints each file "
         "written.",
+        "Ctrl+U (split by the cue sheet).",
         "FILE",
         1,
         1,
@@ -38,6 +40,12 @@ const CommandDefinition& SplitCommandDefinition()
              "seamless cuts (CheckBoxSeamlessCuts): the tracks played one after another by a "
              "gapless player give the whole file's samples, without a dropout at the "
              "boundaries"},
+        },
+        {
+            {"split live.mp3", "one file per track of live.cue, in a folder beside live.mp3"},
+            {"split --seamless live.mp3",
+             "the same, with tracks that a gapless player plays one after another without a "
+             "dropout"},
         },
     };
     return definition;

@@ -1,5 +1,6 @@
 #include "cli/CliOptions.h"
 
+#include "cli/Cli.h"
 #include "cli/InfoCommand.h"
 #include "core/Errors.h"
 #include "settings/SettingsTable.h"
@@ -144,18 +145,75 @@ TEST(ResolveSettings, RefusedAssignmentIsUsageErrorMissingFileIsFailure)
     }
 }
 
-TEST(CliOptions, UsageTextListsEveryOptionWithinEightyColumns)
+// Every line of a help text fits a terminal of 80 columns.
+void ExpectEightyColumns(const std::string& text)
 {
-    const CommandDefinition definitions[] = {InfoCommandDefinition()};
-    const std::string text = UsageText("zefrin-cli", definitions);
-    for (const char* option : {"--json", "--frames", "--max-frames N", "--settings FILE",
-                               "--set NAME=VALUE", "--user-settings", "--help"})
-        EXPECT_NE(text.find(option), std::string::npos) << option;
     size_t start = 0;
     while (start < text.size()) {
         const size_t end = text.find('\n', start);
         EXPECT_LE(end - start, 80u) << text.substr(start, end - start);
         start = end + 1;
+    }
+}
+
+std::string OptionCall(const OptionDefinition& option)
+{
+    return std::string("  ") + option.Name +
+           (option.ValueName ? std::string(" ") + option.ValueName : "");
+}
+
+TEST(CliHelp, ProgramHelpListsTheCommandsAndTheirFirstExamplesButNoCommandOptions)
+{
+    const std::vector<CommandDefinition> commands = CommandDefinitions();
+    const std::string text = ProgramHelp("zefrin-cli", commands);
+    ASSERT_EQ(text.rfind("Usage: zefrin-cli COMMAND [OPTIONS] FILE...\n", 0), 0u) << text;
+    for (const CommandDefinition& command : commands) {
+        SCOPED_TRACE(command.Name);
+        const size_t line = text.find(std::string("\n  ") + command.Name + " ");
+        ASSERT_NE(line, std::string::npos);
+        EXPECT_NE(text.find(command.Brief, line), std::string::npos);
+        EXPECT_NE(text.find(std::string("  zefrin-cli ") + command.Examples.at(0).CommandLine),
+                  std::string::npos);
+        // A command's own options are in its own help only.
+        for (const OptionDefinition& option : command.Options)
+            EXPECT_EQ(text.find("\n" + OptionCall(option)), std::string::npos) << option.Name;
+    }
+    for (const OptionDefinition& option : CommonOptions())
+        EXPECT_NE(text.find(OptionCall(option)), std::string::npos) << option.Name;
+    EXPECT_NE(text.find("Run 'zefrin-cli COMMAND --help'"), std::string::npos);
+    ExpectEightyColumns(text);
+}
+
+TEST(CliHelp, CommandHelpTellsWhatTheCommandDoesThenItsWindowCounterpartAndItsOptionsOnly)
+{
+    const std::vector<CommandDefinition> commands = CommandDefinitions();
+    for (const CommandDefinition& command : commands) {
+        SCOPED_TRACE(command.Name);
+        const std::string text = CommandHelp("zefrin-cli", command);
+        const std::string usage = std::string("Usage: zefrin-cli ") + command.Name + " [OPTIONS] " +
+                                  command.Operands + "\n\n";
+        ASSERT_EQ(text.rfind(usage, 0), 0u) << text;
+        // What it does comes first, the window's counterpart after it.
+        const std::string firstWords = std::string(command.Summary).substr(0, 20);
+        EXPECT_EQ(text.find(firstWords), usage.size());
+        EXPECT_GT(text.find("In the window: "), usage.size());
+        for (const OptionDefinition& option : command.Options)
+            EXPECT_NE(text.find(OptionCall(option)), std::string::npos) << option.Name;
+        for (const OptionDefinition& option : CommonOptions())
+            EXPECT_NE(text.find(OptionCall(option)), std::string::npos) << option.Name;
+        ASSERT_FALSE(command.Examples.empty());
+        for (const CommandExample& example : command.Examples)
+            EXPECT_NE(text.find(std::string("  zefrin-cli ") + example.CommandLine + "\n"),
+                      std::string::npos)
+                << example.CommandLine;
+        for (const CommandDefinition& other : commands) {
+            if (&other != &command) {
+                EXPECT_EQ(text.find(std::string("zefrin-cli ") + other.Name + " "),
+                          std::string::npos)
+                    << other.Name;
+            }
+        }
+        ExpectEightyColumns(text);
     }
 }
 

@@ -356,10 +356,7 @@ TEST_F(SaveCommand, VolumeOptionsOnALayerIIFileAreRefused)
         test::EncodeWithTwolame(s_source.parent_path() / "tone.wav", m_dir / "tone.mp2", "");
     const fs::path out = m_dir / "out.mp2";
     const CommandResult gain = RunCli("save --gain 2 -o " + Q(out) + " " + Q(mp2));
-    EXPECT_EQ(gain.ExitCode, 2);
-    const std::string message =
-        "zefrin-cli: --gain changes the volume of MPEG Layer III files only\n\nUsage: ";
-    EXPECT_EQ(gain.Err.substr(0, message.size()), message);
+    test::ExpectUsageError(gain, "--gain changes the volume of MPEG Layer III files only");
     const CommandResult normalize = RunCli("save --normalize -o " + Q(out) + " " + Q(mp2));
     EXPECT_EQ(normalize.ExitCode, 1);
     EXPECT_EQ(normalize.Err,

@@ -20,8 +20,7 @@ CommandResult RunCli(const std::string& arguments, const std::filesystem::path& 
 void ExpectUsageError(const CommandResult& result, const std::string& message)
 {
     EXPECT_EQ(result.ExitCode, 2);
-    const std::string expected = "zefrin-cli: " + message + "\n\nUsage: ";
-    EXPECT_EQ(result.Err.substr(0, expected.size()), expected) << result.Err.substr(0, 300);
+    EXPECT_EQ(result.Err, "zefrin-cli: " + message + "\nTry 'zefrin-cli --help'.\n");
     EXPECT_EQ(result.Out, "");
 }
 

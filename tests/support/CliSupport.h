@@ -17,8 +17,8 @@ std::string CliProgram();
 // given.
 CommandResult RunCli(const std::string& arguments, const std::filesystem::path& folder = {});
 
-// The answer to a usage error: exit code 2, nothing on stdout, and on stderr "zefrin-cli: ",
-// `message` and the usage text.
+// The answer to a usage error: exit code 2, nothing on stdout, and on stderr no more than
+// "zefrin-cli: " and `message` on one line, then "Try 'zefrin-cli --help'.".
 void ExpectUsageError(const CommandResult& result, const std::string& message);
 
 // A path quoted for the shell.
