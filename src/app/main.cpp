@@ -2,6 +2,7 @@
 #include "ui/Dialogs.h"
 #include "ui/HintTimings.h"
 #include "ui/MainWindow.h"
+#include "ui/ProgramIdentity.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -47,6 +48,8 @@ int main(int argc, char** argv)
     }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zefrin"));
+    QApplication::setApplicationVersion(QStringLiteral(ZEFRIN_VERSION));
+    zefrin::ApplyProgramIdentity();
     zefrin::InstallHintTimings();
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() > 2) {
