@@ -53,7 +53,8 @@ int main(int argc, char** argv)
     zefrin::InstallHintTimings();
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() > 2) {
-        PrintUsage();
+        std::fprintf(stderr, "zefrin: one FILE at most, %d given\nTry 'zefrin --help'.\n",
+                     int(arguments.size() - 1));
         return 2;
     }
 
