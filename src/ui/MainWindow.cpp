@@ -9,6 +9,7 @@
 #include "platform/Mp3FrameDecoder.h"
 #include "platform/ProgramPaths.h"
 #include "platform/UserSettingsStore.h"
+#include "platform/mpris/PlayerLink.h"
 #include "settings/AppTables.h"
 #include "settings/SettingsTable.h"
 
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -35,9 +37,13 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <utility>
 
 namespace zefrin {
@@ -184,6 +190,7 @@ MainWindow::MainWindow(Dialogs& dialogs)
     BuildMenu();
     m_pump = std::make_unique<WindowEventPump>(*m_progressBar);
     MakeSession();
+    MakePlayerLink();
 
     try {
         m_store = std::make_unique<UserSettingsStore>();
@@ -408,10 +415,7 @@ QWidget* MainWindow::BuildTrim()
         });
         row->addWidget(button);
     }
-    row->addWidget(Named(new QPushButton(QStringLiteral("W")), "BitBtnWinAmpGetTrimBegin",
-                         TagFileOpenFixedText));
-    row->addWidget(Named(new QPushButton(QStringLiteral("W")), "BitBtnWinAmpGetTrimEnd",
-                         TagFileOpenFixedText));
+    BuildPlayerLinkButtons(row);
     row->addStretch();
     m_labelSpaceSaved =
         Named(new QLabel(QStringLiteral("0.0KB")), "LabelSpaceSaved", TagFileOpenFixedText);
@@ -707,10 +711,7 @@ void MainWindow::RefreshTrimControls()
     m_menuSave->setEnabled(open);
     m_menuSaveAs->setEnabled(open);
     m_menuClose->setEnabled(open);
-    if (open && !m_timer->isActive())
-        m_timer->start();
-    else if (!open)
-        m_timer->stop();
+    RunPlayerLinkTimer(open);
     ShowFileInformation();
     ShowTrim();
     ShowVolume();
@@ -933,6 +934,125 @@ void MainWindow::TogglePreviewButton(QPushButton* button)
 {
     if (button->isEnabled())
         button->setChecked(!button->isChecked());
+}
+
+void MainWindow::MakePlayerLink()
+{
+    m_playerLink = new PlayerLink(this);
+    m_playerLink->setObjectName(QStringLiteral("PlayerLink"));
+    connect(m_timer, &QTimer::timeout, this, [this] { TimerTimer(); });
+    connect(m_playerLink, &PlayerLink::polled, this, [this] {
+        // A poll that ends after the file was closed shows nothing.
+        if (m_timer->isActive())
+            ShowPlayerLink(m_playerLink->Playing());
+    });
+}
+
+void MainWindow::BuildPlayerLinkButtons(QBoxLayout* row)
+{
+    m_playerBegin = Named(new QPushButton(QStringLiteral("W")), "BitBtnWinAmpGetTrimBegin",
+                          TagFileOpenFixedText);
+    m_playerEnd =
+        Named(new QPushButton(QStringLiteral("W")), "BitBtnWinAmpGetTrimEnd", TagFileOpenFixedText);
+    connect(m_playerBegin, &QPushButton::clicked, this,
+            [this] { BitBtnWinAmpGetTrimBeginClick(); });
+    connect(m_playerEnd, &QPushButton::clicked, this, [this] { BitBtnWinAmpGetTrimEndClick(); });
+    row->addWidget(m_playerBegin);
+    row->addWidget(m_playerEnd);
+    ShowPlayerLink(false);
+}
+
+void MainWindow::RunPlayerLinkTimer(bool open)
+{
+    if (open && !m_timer->isActive()) {
+        m_timer->start();
+        TimerTimer();
+    } else if (!open && m_timer->isActive()) {
+        m_timer->stop();
+        ShowPlayerLink(false);
+    }
+}
+
+void MainWindow::TimerTimer()
+{
+    // The poll answers later, through PlayerLink::polled; one still waiting is not doubled.
+    m_playerLink->Poll();
+}
+
+void MainWindow::ShowPlayerLink(bool playing)
+{
+    // Only the enabled looks change: a disabled button keeps the style's grey caption.
+    const QColor caption = playing ? QColor(255, 255, 0) : QColor(Qt::black);
+    QString hint = tr("Update the trimming point by reading the media player's playback position");
+    const QString elsewhere = playing ? PlayerTrackElsewhere() : QString();
+    if (!elsewhere.isEmpty())
+        hint += QLatin1Char('\n') + tr("The player plays another file: %1").arg(elsewhere);
+    for (QPushButton* button : {m_playerBegin, m_playerEnd}) {
+        QPalette palette = button->palette();
+        if (palette.color(QPalette::Active, QPalette::ButtonText) != caption ||
+            !palette.isBrushSet(QPalette::Active, QPalette::ButtonText)) {
+            palette.setColor(QPalette::Active, QPalette::ButtonText, caption);
+            palette.setColor(QPalette::Inactive, QPalette::ButtonText, caption);
+            button->setPalette(palette);
+        }
+        if (button->toolTip() != hint)
+            button->setToolTip(hint);
+    }
+}
+
+QString MainWindow::PlayerTrackElsewhere() const
+{
+    const QUrl url(m_playerLink->TrackUrl());
+    if (url.isEmpty() || !url.isValid() || !m_session->IsOpen())
+        return {};
+    if (!url.isLocalFile()) {
+        // A stream or a remote file: never the opened one.
+        const QString name = url.fileName();
+        return name.isEmpty() ? url.toDisplayString() : name;
+    }
+    const QFileInfo played(url.toLocalFile());
+    const QFileInfo opened(QString::fromStdString(m_session->FileName()));
+    // The same file reached through another path (a link, "..") is still the same file.
+    const QString playedPath = played.canonicalFilePath();
+    const QString openedPath = opened.canonicalFilePath();
+    const bool same = !playedPath.isEmpty() && !openedPath.isEmpty()
+                          ? playedPath == openedPath
+                          : played.absoluteFilePath() == opened.absoluteFilePath();
+    return same ? QString() : played.fileName();
+}
+
+void MainWindow::BitBtnWinAmpGetTrimBeginClick()
+{
+    SetTrimFromPlayer(TrimValue::Begin);
+}
+
+void MainWindow::BitBtnWinAmpGetTrimEndClick()
+{
+    SetTrimFromPlayer(TrimValue::End);
+}
+
+void MainWindow::SetTrimFromPlayer(TrimValue which)
+{
+    // The last poll found no player playing or paused: the buttons do nothing.
+    if (!m_session->IsOpen() || m_session->Busy() || !m_playerLink->Playing())
+        return;
+    // A player that quit since the poll, or one without a usable position, changes nothing:
+    // it never becomes frame 0 or the end of the file.
+    const std::optional<int64_t> milliseconds = m_playerLink->PositionMilliseconds();
+    if (!milliseconds)
+        return;
+    const uint32_t frame = MillisecondsToFrames(
+        m_session->Model().Info.Reference,
+        uint32_t(std::min<int64_t>(*milliseconds, std::numeric_limits<uint32_t>::max())));
+    const int64_t frames = which == TrimValue::Begin
+                               ? int64_t(frame)
+                               : int64_t(m_session->Model().Info.FrameCount) - frame;
+    // As if the user typed the frame number: the trimming controls keep it within the file
+    // and move the other values.
+    Command([&] {
+        m_session->Trim().SetFrames(
+            which, int32_t(std::clamp<int64_t>(frames, 0, std::numeric_limits<int32_t>::max())));
+    });
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)

@@ -19,6 +19,7 @@
 #include <memory>
 
 class QAction;
+class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -31,6 +32,7 @@ class QTimer;
 namespace zefrin {
 
 class Dialogs;
+class PlayerLink;
 class SettingsStore;
 class TimeSpin;
 
@@ -78,6 +80,12 @@ class MainWindow : public QMainWindow, public OptionsHost
     void ButtonAdvancedInfoClick();
     void ButtonTrimSilenceClick();
     void ButtonAutoVolumeClick();
+    // The media-player link: the poll (every 500 ms while a file is open, and once at the
+    // opening) and the two "W" buttons, which take the player's position as the begin or the
+    // end trimming point.
+    void TimerTimer();
+    void BitBtnWinAmpGetTrimBeginClick();
+    void BitBtnWinAmpGetTrimEndClick();
 
   protected:
     bool event(QEvent* event) override;
@@ -121,6 +129,17 @@ class MainWindow : public QMainWindow, public OptionsHost
     void VolumeChanged();
     void TogglePreviewButton(QPushButton* button);
 
+    void MakePlayerLink();
+    void BuildPlayerLinkButtons(QBoxLayout* row);
+    // Polls while a file is open; the captions go black when it closes.
+    void RunPlayerLinkTimer(bool open);
+    // The captions' colour and the hint, after a poll.
+    void ShowPlayerLink(bool playing);
+    // The name of the player's track when it is not the opened file; empty when it is the
+    // opened file or the player names no track.
+    QString PlayerTrackElsewhere() const;
+    void SetTrimFromPlayer(TrimValue which);
+
     Dialogs& m_dialogs;
     MessageTexts m_texts;
     std::unique_ptr<SettingsStore> m_store; // the per-user store; none when it is unreadable
@@ -154,6 +173,9 @@ class MainWindow : public QMainWindow, public OptionsHost
     QAction* m_menuSaveAs = nullptr;
     QAction* m_menuClose = nullptr;
     QTimer* m_timer = nullptr;
+    PlayerLink* m_playerLink = nullptr;
+    QPushButton* m_playerBegin = nullptr; // BitBtnWinAmpGetTrimBegin
+    QPushButton* m_playerEnd = nullptr;   // BitBtnWinAmpGetTrimEnd
 
     bool m_activated = false;
     bool m_painted = false;
