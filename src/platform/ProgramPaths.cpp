@@ -28,6 +28,13 @@ bool UsableFolder(const fs::path& folder)
     return !error && fs::is_directory(folder, error) && ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
+// The folder that tests put in place of WritableProgramFolder(); empty for the rule.
+std::string& WritableFolderForTests()
+{
+    static std::string folder;
+    return folder;
+}
+
 } // namespace
 
 const std::string& ProgramFolder()
@@ -47,6 +54,34 @@ std::string InstalledDataFolder()
     const fs::path data =
         (fs::path(ProgramFolder()) / ".." / "share" / "zefrin").lexically_normal();
     return WithSlash(data.string());
+}
+
+std::string WritableFolderFor(const std::string& programFolder)
+{
+    if (!programFolder.empty() && ::access(programFolder.c_str(), W_OK | X_OK) == 0)
+        return WithSlash(programFolder);
+    const fs::path folder = UserConfigFolder() / "Zefrin";
+    std::error_code ignored;
+    // A folder that cannot be made shows in the error of the first file written into it.
+    fs::create_directories(folder, ignored);
+    return WithSlash(folder.string());
+}
+
+std::string WritableProgramFolder()
+{
+    if (!WritableFolderForTests().empty())
+        return WritableFolderForTests();
+    return WritableFolderFor(ProgramFolder());
+}
+
+void SetWritableProgramFolderForTests(const fs::path& folder)
+{
+    WritableFolderForTests() = folder.empty() ? std::string() : WithSlash(folder.string());
+}
+
+std::string ShippedTranslationsFolder()
+{
+    return InstalledDataFolder() + "translations/";
 }
 
 std::string FindPreviewFilePath()
@@ -69,7 +104,7 @@ const std::string& PreviewFilePath()
 
 std::string SettingsExportPath()
 {
-    return ProgramFolder() + "Zefrin.ini";
+    return WritableProgramFolder() + "Zefrin.ini";
 }
 
 void ExportSettings(const SettingsRecord& record, const fs::path& path)
