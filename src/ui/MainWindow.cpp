@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "Dialogs.h"
+#include "StartupLanguage.h"
 #include "TimeSpin.h"
 #include "WindowPlacement.h"
 #include "core/Errors.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -32,6 +34,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -174,6 +177,7 @@ class FadeImage final : public QLabel
 
 MainWindow::MainWindow(Dialogs& dialogs)
     : m_dialogs(dialogs)
+    , m_dialogTexts{tr("Open an MP3 file"), OpenFilter, QString(), SaveFilter}
 {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(ProductName + QLatin1Char(' ') + ProgramVersion);
@@ -198,9 +202,11 @@ MainWindow::MainWindow(Dialogs& dialogs)
     }
 
     qApp->installEventFilter(this);
-    m_windows = std::make_unique<SecondaryWindows>(*this, m_store.get(), windowTitle(), [this] {
-        return Settings().CheckBox_ColorClassicTheme;
-    });
+    m_translator = std::make_unique<Translator>(*this);
+    m_windows = std::make_unique<SecondaryWindows>(
+        *this, m_store.get(), windowTitle(),
+        [this] { return Settings().CheckBox_ColorClassicTheme; }, *m_translator, m_dialogs);
+    m_translator->RecordBuiltInTexts();
 }
 
 MainWindow::~MainWindow()
@@ -241,6 +247,47 @@ void MainWindow::UseSettings(const SettingsRecord& settings)
 {
     m_session->ReplaceSettings(settings);
     m_session->SetFrameTableCapacity(FrameTableCapacityFor(settings));
+}
+
+void MainWindow::ApplyStartupLanguage()
+{
+    FindStartupLanguage(*m_translator, m_store.get());
+    ShowLanguageHint(m_store.get(), m_dialogs, this,
+                     [](const QUrl& url) { QDesktopServices::openUrl(url); });
+}
+
+void MainWindow::LanguageApplied()
+{
+    if (!m_session->IsOpen())
+        m_editName->setText(
+            QString::fromStdString(m_texts.MessageStrings[MessageStringNoFileOpened]));
+    FitMenuBar();
+}
+
+void MainWindow::FitMenuBar()
+{
+    QMenuBar* bar = menuBar();
+    const QList<QAction*> items = bar->actions();
+    if (items.isEmpty() || bar->isNativeMenuBar())
+        return;
+    // The items' places in one row however wide it gets; the last one's end is the width needed.
+    const int needed = bar->actionGeometry(items.last()).right() + 1 +
+                       bar->style()->pixelMetric(QStyle::PM_MenuBarHMargin, nullptr, bar) +
+                       2 * bar->style()->pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, bar);
+    const QMargins margins = centralWidget()->layout()->contentsMargins();
+    // The progress bar spans the window: its least width sets the window's.
+    m_progressBar->setMinimumWidth(needed - margins.left() - margins.right());
+    centralWidget()->layout()->activate();
+    layout()->activate();
+}
+
+void MainWindow::WriteEnglishTemplateFile()
+{
+    try {
+        m_translator->WriteEnglishTemplate();
+    } catch (const std::exception& error) {
+        ShowError(m_dialogs, this, error.what());
+    }
 }
 
 void MainWindow::ExportSettingsFile()
@@ -398,6 +445,11 @@ QWidget* MainWindow::BuildTrim()
 
     m_testBegin = Named(new QPushButton(QStringLiteral("[>")), "BitBtnTestBegin", TagFileOpen);
     m_testEnd = Named(new QPushButton(QStringLiteral("<]")), "BitBtnTestEnd", TagFileOpen);
+    // Their hints describe one preview mode: ApplyDisplayOptions shows them only in that mode.
+    m_testBegin->setProperty("hint", tr("Preview-beginning (plays a few seconds starting from "
+                                        "the trimming point)"));
+    m_testEnd->setProperty("hint",
+                           tr("Preview-end (plays a few seconds up to the trimming point)"));
     for (QPushButton* button : {m_testBegin, m_testEnd}) {
         button->setCheckable(true);
         // One group in which at most one is down and both may be up.
@@ -608,12 +660,8 @@ void MainWindow::ApplyDisplayOptions()
             show();
     }
     const bool describePreview = Settings().RadioGroupPreviewPlaysWhat == 0;
-    m_testBegin->setToolTip(describePreview ? tr("Preview-beginning (plays a few seconds "
-                                                 "starting from the trimming point)")
-                                            : QString());
-    m_testEnd->setToolTip(describePreview
-                              ? tr("Preview-end (plays a few seconds up to the trimming point)")
-                              : QString());
+    for (QPushButton* button : {m_testBegin, m_testEnd})
+        button->setToolTip(describePreview ? button->property("hint").toString() : QString());
     for (TimeSpin* spin : m_timeSpins)
         spin->SetResetOnEnable(Settings().CheckBoxResetTrimmingPointsWhenOpen != 0);
 }
@@ -824,8 +872,8 @@ void MainWindow::MenuOpenClick()
         return;
     const QString folder =
         Settings().CheckBoxFileOpenInCurrentDirectory != 0 ? QStringLiteral(".") : QString();
-    const std::optional<QString> chosen =
-        m_dialogs.OpenFileName(this, tr("Open an MP3 file"), folder, OpenFilter);
+    const std::optional<QString> chosen = m_dialogs.OpenFileName(
+        this, m_dialogTexts.OpenDialogTitle, folder, m_dialogTexts.OpenDialogFilter);
     if (chosen)
         OpenSelectedFile(*chosen);
 }
@@ -859,8 +907,9 @@ void MainWindow::MenuSaveAsClick()
     Command([&] {
         const int preset = m_session->PresetWav() ? SaveFilterWav : 1;
         const std::optional<SaveChoice> choice = m_dialogs.SaveFileName(
-            this, QString::fromStdString(m_session->ProposedSaveAsName()), SaveFilter, preset,
-            QStringLiteral("mp3"), Settings().CheckBoxOverwriteAsk != 0);
+            this, m_dialogTexts.SaveDialogTitle,
+            QString::fromStdString(m_session->ProposedSaveAsName()), m_dialogTexts.SaveDialogFilter,
+            preset, QStringLiteral("mp3"), Settings().CheckBoxOverwriteAsk != 0);
         if (!choice)
             return;
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -957,6 +1006,10 @@ bool MainWindow::FormKeyDown(QKeyEvent* event)
     }
     if (shiftOnly && key == Qt::Key_F6) {
         ImportSettingsFile();
+        return true;
+    }
+    if (shiftOnly && key == Qt::Key_F12) {
+        WriteEnglishTemplateFile();
         return true;
     }
     if (key == Qt::Key_F5) {
