@@ -75,32 +75,32 @@ bool IsListBlank(char c)
     return c >= 1 && c <= ' ';
 }
 
-// The parts of a POSIX locale name: language_TERRITORY.codeset@modifier.
-struct LocaleParts
+// The fields of a POSIX locale name: language_TERRITORY.codeset@modifier.
+struct LocaleFields
 {
     std::string Language; // in small letters
     std::string Territory;
     bool Posix = false; // "C", "POSIX" or empty: the program's own English
 };
 
-std::optional<LocaleParts> SplitLocale(std::string_view locale)
+std::optional<LocaleFields> SplitLocale(std::string_view locale)
 {
-    LocaleParts parts;
+    LocaleFields fields;
     const std::string_view language = locale.substr(0, locale.find_first_of("_.@"));
     if (language.empty() || language == "C" || language == "POSIX") {
-        parts.Posix = true;
-        return parts;
+        fields.Posix = true;
+        return fields;
     }
     if (language.size() < 2 || language.size() > 3 ||
         !std::all_of(language.begin(), language.end(),
                      [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }))
         return std::nullopt;
-    parts.Language = AsciiLower(language);
+    fields.Language = AsciiLower(language);
     if (locale.size() > language.size() && locale[language.size()] == '_') {
         const std::string_view rest = locale.substr(language.size() + 1);
-        parts.Territory = std::string(rest.substr(0, rest.find_first_of(".@")));
+        fields.Territory = std::string(rest.substr(0, rest.find_first_of(".@")));
     }
-    return parts;
+    return fields;
 }
 
 struct KnownLanguage
@@ -328,27 +328,27 @@ std::string LanguageNameFromPath(std::string_view path)
 
 int PrimaryLanguageId(std::string_view locale)
 {
-    const std::optional<LocaleParts> parts = SplitLocale(locale);
-    if (!parts)
+    const std::optional<LocaleFields> fields = SplitLocale(locale);
+    if (!fields)
         throw Error("Invalid country code");
-    if (parts->Posix)
+    if (fields->Posix)
         return 0x09;
-    const KnownLanguage* language = FindKnownLanguage(parts->Language);
+    const KnownLanguage* language = FindKnownLanguage(fields->Language);
     return language != nullptr ? language->PrimaryId : 0;
 }
 
 std::string LanguageEntryForLocale(std::string_view locale)
 {
-    const std::optional<LocaleParts> parts = SplitLocale(locale);
-    if (!parts)
+    const std::optional<LocaleFields> fields = SplitLocale(locale);
+    if (!fields)
         return {};
-    if (parts->Posix)
+    if (fields->Posix)
         return "English";
-    const KnownLanguage* language = FindKnownLanguage(parts->Language);
+    const KnownLanguage* language = FindKnownLanguage(fields->Language);
     if (language == nullptr || language->Entry == nullptr)
         return {};
-    if (parts->Language == "zh" &&
-        (parts->Territory == "TW" || parts->Territory == "HK" || parts->Territory == "MO"))
+    if (fields->Language == "zh" &&
+        (fields->Territory == "TW" || fields->Territory == "HK" || fields->Territory == "MO"))
         return "Chinese_Traditional";
     return language->Entry;
 }

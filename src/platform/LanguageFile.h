@@ -112,7 +112,7 @@ inline constexpr std::array<const char*, 24> LanguageEntries = {"English",
 // as the identifiers of the Windows language table number the languages (9 English, 12 French,
 // 7 German, 16 Italian …); 9 for the "C" and "POSIX" locales and an empty name; 0 (neutral) for
 // a language missing from the table. Raises an Error "Invalid country code" for a name whose
-// language part is not two or three letters.
+// language code is not two or three letters.
 int PrimaryLanguageId(std::string_view locale);
 
 // The language dialog's entry for a locale name ("fr_CA.UTF-8" gives "French", "zh_TW"

@@ -14,7 +14,7 @@ namespace zefrin {
 bool DownloadFile(const QUrl& url, const QString& target, std::chrono::milliseconds timeout,
                   qint64 sizeLimit)
 {
-    const QString partial = target + QStringLiteral(".part");
+    const QString partial = target + QStringLiteral(".download");
     QFile file(partial);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;

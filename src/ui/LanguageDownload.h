@@ -9,9 +9,9 @@
 
 namespace zefrin {
 
-// Fetches `url` into the file `target`. What arrives is written to `target` + ".part" and
+// Fetches `url` into the file `target`. What arrives is written to `target` + ".download" and
 // renamed to `target` only once the whole body is there, so a failure never leaves a partial
-// file under the real name, nor the ".part" one. Fails (false) on a transfer error, an HTTP
+// file under the real name, nor the ".download" one. Fails (false) on a transfer error, an HTTP
 // status other than 200, a body shorter than the size the server announced or longer than
 // `sizeLimit`, no complete answer within `timeout`, or a file that cannot be written.
 bool DownloadFile(const QUrl& url, const QString& target, std::chrono::milliseconds timeout,

@@ -91,7 +91,7 @@ bool IsNamed(const QWidget& widget)
     return !name.isEmpty() && !name.startsWith(QLatin1String("qt_"));
 }
 
-// Plain containers hold controls of the window; any other widget's children are its own parts.
+// Plain containers hold controls of the window; any other widget's children are pieces of its own.
 bool HoldsControls(const QWidget& widget)
 {
     const QMetaObject* type = widget.metaObject();

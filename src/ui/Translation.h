@@ -36,7 +36,7 @@ struct FileDialogTexts
 //   IsTranslatable; name + "Hint": its hint (tool tip), when it has one; name + "Items": the
 //   items of a radio group as a list value;
 // - UrlLabelCopy: the "Copy" item of the link labels' pop-up menus.
-// Controls are the named widgets of the window, in the order of the widget tree; the parts of a
+// Controls are the named widgets of the window, in the order of the widget tree; the pieces of a
 // composite control (a time spin's fields, a radio group's buttons) are its own and not walked.
 // A control whose hint it may hide keeps it in the dynamic property "hint"; that is its hint.
 class Translator

@@ -216,7 +216,7 @@ TEST(LanguageFile, SearchFindsTheFirstFileByName)
     fs::create_directory(dir / "Aaa.Zefrin.ini"); // a folder never matches
     test::WriteFileText(dir / "Polish.Zefrin3.ini", "");
     test::WriteFileText(dir / "German.Zefrin.ini", "");
-    test::WriteFileText(dir / "French.Zefrin.ini.part", "");
+    test::WriteFileText(dir / "French.Zefrin.ini.download", "");
     EXPECT_EQ(FindLanguageFile(dir.Path(), LanguageFileSuffix), dir / "German.Zefrin.ini");
     EXPECT_EQ(FindLanguageFile(dir.Path(), OldLanguageFileSuffix), dir / "Polish.Zefrin3.ini");
 

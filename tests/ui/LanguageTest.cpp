@@ -253,7 +253,7 @@ class LanguageTest : public QObject
         QCOMPARE(file.ReadList("FormAbout", "MemoDescription", {}).size(), size_t(5));
         QCOMPARE(file.Read("FormAbout", "UrlLabelCopy"), std::optional<std::string>("Copy"));
         // The main window's title is the program's; values, scale marks, panels, edit boxes
-        // and links are never translated, nor are the parts of a composite control.
+        // and links are never translated, nor are the pieces of a composite control.
         for (const char* key :
              {"Caption", "LabelSpaceSaved", "LabelID3", "Label0dB", "PanelVolume", "EditName",
               "BitBtnWinAmpGetTrimBegin", "HoursColon", "SpinEdit_F_begin", "TimeSpin_S_begin"})
@@ -283,7 +283,7 @@ class LanguageTest : public QObject
                 if (name.isEmpty() || name.startsWith(QLatin1String("qt_")) ||
                     name == QLatin1String("UrlLabelCopy"))
                     continue;
-                // A time spin's parts repeat in each spin; they are not the window's.
+                // A time spin's pieces repeat in each spin; they are not the window's.
                 if (child->parent() != nullptr &&
                     child->parent()->metaObject()->className() == QByteArray("zefrin::TimeSpin"))
                     continue;
