@@ -20,6 +20,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <utility>
 
 namespace zefrin {
 
@@ -97,6 +98,7 @@ void LanguageWindow::showEvent(QShowEvent* event)
     if (m_translator.CurrentLanguage() == "English") {
         try {
             m_translator.WriteEnglishTemplate();
+            m_wroteTemplate = true;
         } catch (const std::exception& error) {
             ShowError(m_dialogs, this, error.what());
         }
@@ -112,7 +114,8 @@ void LanguageWindow::showEvent(QShowEvent* event)
 void LanguageWindow::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    if (event->spontaneous() || m_translator.CurrentLanguage() != "English")
+    if (event->spontaneous() ||
+        (!std::exchange(m_wroteTemplate, false) && m_translator.CurrentLanguage() != "English"))
         return;
     std::error_code ignored;
     std::filesystem::remove((WritableFolder() + FileOf(English)).toStdString(), ignored);

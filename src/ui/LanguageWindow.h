@@ -43,8 +43,9 @@ class LanguageWindow : public QWidget
 
   protected:
     // Activation: with English the current language, the English template is written to the
-    // writable folder, where it stays until the dialog closes; the list selects the current
-    // language.
+    // writable folder, where it stays until the dialog closes (whatever language is chosen
+    // meanwhile, so that no start-up takes it for the language chosen); the list selects the
+    // current language.
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     // Esc closes the dialog.
@@ -62,6 +63,7 @@ class LanguageWindow : public QWidget
     QComboBox* m_list;
     QStatusBar* m_status;
     bool m_busy = false;
+    bool m_wroteTemplate = false; // the English template is in the folder for this showing
 };
 
 } // namespace zefrin

@@ -11,6 +11,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -37,8 +38,12 @@ int UserLanguageId()
 
 void FindStartupLanguage(Translator& translator, const SettingsStore* store)
 {
-    const std::string chosen =
+    // Only an entry of the dialog names a file: the stored value goes into file names.
+    std::string chosen =
         store != nullptr ? store->ReadString(SettingsSection, LanguageSetting, "") : "";
+    if (std::none_of(LanguageEntries.begin(), LanguageEntries.end(),
+                     [&](const char* entry) { return chosen == entry; }))
+        chosen.clear();
     const auto applied = [&](const std::optional<fs::path>& path) {
         if (!path)
             return false;
@@ -59,17 +64,20 @@ void FindStartupLanguage(Translator& translator, const SettingsStore* store)
     if (!error && appliedFrom(current))
         return;
     const fs::path writable = WritableProgramFolder();
-    if (SameLetters(chosen, "English")) {
-        // Only an English file of the folder's own stands for the built-in texts.
+    if (chosen.empty()) {
+        if (appliedFrom(writable))
+            return;
+    } else {
+        // The language chosen in the dialog outlasts the program: its own file, not another one
+        // the folder keeps from an earlier choice; English is built in.
         for (std::string_view suffix : {LanguageFileSuffix, OldLanguageFileSuffix}) {
-            const fs::path english = writable / ("English" + std::string(suffix));
-            if (fs::is_regular_file(english, error) && applied(english))
+            const fs::path own = writable / (chosen + std::string(suffix));
+            if (fs::is_regular_file(own, error) && applied(own))
                 return;
         }
-        return;
+        if (SameLetters(chosen, "English"))
+            return;
     }
-    if (appliedFrom(writable))
-        return;
     for (const std::string& language : {chosen, LanguageEntryForLocale(UserLocaleName())}) {
         const fs::path shipped =
             ShippedTranslationsFolder() + language + std::string(LanguageFileSuffix);

@@ -34,14 +34,13 @@ int UserLanguageId();
 // 3. and 4. the same in the WritableProgramFolder();
 // 5. the translation shipped with the program for the language last chosen in the language
 //    dialog, else for the user's locale (a French desktop shows French with no step at all).
-// The suffixes match whatever their letter case; "first" is by name, except that the file of
-// the language last chosen in the dialog (the per-user value "Language") comes first, so that
-// the choice outlasts the program even when the folder holds several files. When that language
-// is English, the built-in texts stand for steps 3 to 5: a file left from an earlier choice or
-// the locale does not override it. Every error is swallowed; a file that failed after replacing
-// texts (a name without the exact suffix: "Unknown extension") leaves them, and the next
-// candidate is applied on top. With no candidate, the built-in English texts stay and
-// CurrentLanguage stays empty.
+// The suffixes match whatever their letter case; "first" is by name. Once a language was chosen
+// in the dialog (the per-user value "Language"), it outlasts the program: the current folder
+// offers its file first, and steps 3 and 4 take only its file, not another one the folder keeps
+// from an earlier choice; for English the built-in texts stand for steps 3 to 5. Every error is
+// swallowed; a file that failed after replacing texts (a name without the exact suffix:
+// "Unknown extension") leaves them, and the next candidate is applied on top. With no
+// candidate, the built-in English texts stay and CurrentLanguage stays empty.
 void FindStartupLanguage(Translator& translator, const SettingsStore* store);
 
 // Counts the start in LocaleMessageCounter. At the sixth start (the counter found at 5) of a

@@ -706,6 +706,22 @@ class LanguageTest : public QObject
             << "fr_FR.UTF-8"
             << "Ö&ffnen"
             << "German";
+        QTest::newRow("chosen shipped translation before an older file of the folder")
+            << QStringList() << QStringList({"Polish.Zefrin.ini"}) << "German"
+            << "C.UTF-8"
+            << "Ö&ffnen"
+            << "German";
+        QTest::newRow("chosen file of the current folder first")
+            << QStringList({"Danish.Zefrin.ini", "Swedish.Zefrin.ini"}) << QStringList()
+            << "Swedish"
+            << "C.UTF-8"
+            << "Swedish"
+            << "Swedish";
+        QTest::newRow("a stored name that is no language")
+            << QStringList() << QStringList({"Polish.Zefrin.ini"}) << "../Polish"
+            << "C.UTF-8"
+            << "Polish"
+            << "Polish";
         QTest::newRow("English chosen: built-in before older files and the locale")
             << QStringList() << QStringList({"Polish.Zefrin.ini"}) << "English"
             << "fr_FR.UTF-8"

@@ -279,6 +279,15 @@ class LanguageWindowTest : public QObject
         Choose(window, "English");
         QCOMPARE(MenuOpen(window), QStringLiteral("&Open"));
         QCOMPARE(StoredLanguage(), QStringLiteral("English"));
+        // Opened again with English current: the template is there while the dialog is, and
+        // goes with it whatever is chosen meanwhile.
+        window.Windows().Language->hide();
+        window.Windows().Language->show();
+        QVERIFY(fs::exists(m_program / "English.Zefrin.ini"));
+        Choose(window, "French");
+        window.Windows().Language->hide();
+        QVERIFY(test::Listing(m_program).empty());
+        window.Windows().Language->show();
 
         const fs::path german = m_program / "German.Zefrin.ini";
         test::WriteFileText(german, "[FormMain]\nMenuOpen=Eins\n");
