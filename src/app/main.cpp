@@ -63,6 +63,8 @@ int main(int argc, char** argv)
     zefrin::MainWindow window(dialogs);
     if (arguments.size() == 2)
         window.SetStartupFile(arguments.at(1));
+    // The texts of a language file, when one is found, before the window shows.
+    window.ApplyStartupLanguage();
     FirstPaintExit firstPaint;
     const QByteArray exitAfter = qgetenv("ZEFRIN_EXIT_AFTER");
     if (exitAfter == "first-paint")

@@ -57,11 +57,16 @@ std::optional<KeyLine> KeyOf(std::string_view line)
     return KeyLine{Trimmed(trimmed.substr(0, equals)), Trimmed(trimmed.substr(equals + 1))};
 }
 
-std::string ValueAsRead(std::string_view raw)
+std::string_view WithoutEnclosingQuotes(std::string_view raw)
 {
     if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"')
         raw = raw.substr(1, raw.size() - 2);
-    return std::string(raw.substr(0, IniFile::ValueLimit));
+    return raw;
+}
+
+std::string ValueAsRead(std::string_view raw)
+{
+    return std::string(WithoutEnclosingQuotes(raw).substr(0, IniFile::ValueLimit));
 }
 
 bool HasLineBreak(std::string_view text)
@@ -162,6 +167,22 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 const std::string& defaultValue) const
 {
     return Read(section, key).value_or(defaultValue);
+}
+
+std::vector<IniFile::Entry> IniFile::Entries() const
+{
+    std::vector<Entry> entries;
+    std::string_view section;
+    for (const std::string& line : m_lines) {
+        if (auto name = SectionOf(line)) {
+            section = *name;
+            continue;
+        }
+        if (auto keyLine = KeyOf(line))
+            entries.push_back({std::string(section), std::string(keyLine->Key),
+                               std::string(WithoutEnclosingQuotes(keyLine->Value))});
+    }
+    return entries;
 }
 
 void IniFile::Write(std::string_view section, std::string_view key, std::string_view value)

@@ -37,6 +37,18 @@ class IniFile
     std::string ReadString(std::string_view section, std::string_view key,
                            const std::string& defaultValue) const;
 
+    // One "key=value" line of the file, with the name of the section it stands in (empty before
+    // the first section) and its value as read, enclosing quotes removed but not cut to
+    // ValueLimit.
+    struct Entry
+    {
+        std::string Section;
+        std::string Key;
+        std::string Value;
+    };
+    // Every key line, in the order of the file, duplicates included.
+    std::vector<Entry> Entries() const;
+
     // Stores the value as given (no quotes are added). Raises an Error for a name or value that
     // would not read back as itself: a line break anywhere, an empty key, a key holding '=' or
     // starting with '[' or ';', a section name holding ']'.

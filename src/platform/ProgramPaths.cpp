@@ -28,6 +28,13 @@ bool UsableFolder(const fs::path& folder)
     return !error && fs::is_directory(folder, error) && ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
+// The folder that tests put in place of WritableProgramFolder(); empty for the rule.
+std::string& WritableFolderForTests()
+{
+    static std::string folder;
+    return folder;
+}
+
 } // namespace
 
 const std::string& ProgramFolder()
@@ -47,6 +54,38 @@ std::string InstalledDataFolder()
     const fs::path data =
         (fs::path(ProgramFolder()) / ".." / "share" / "zefrin").lexically_normal();
     return WithSlash(data.string());
+}
+
+std::string WritableFolderFor(const std::string& programFolder)
+{
+    // An installed program lives in a "bin" folder; root may write there, but nothing of the
+    // user's belongs beside the system's programs.
+    const fs::path folder = fs::path(WithSlash(programFolder)).parent_path();
+    const bool installed = folder.filename() == "bin";
+    if (!programFolder.empty() && !installed && ::access(programFolder.c_str(), W_OK | X_OK) == 0)
+        return WithSlash(programFolder);
+    const fs::path config = UserConfigFolder() / "Zefrin";
+    std::error_code ignored;
+    // A folder that cannot be made shows in the error of the first file written into it.
+    fs::create_directories(config, ignored);
+    return WithSlash(config.string());
+}
+
+std::string WritableProgramFolder()
+{
+    if (!WritableFolderForTests().empty())
+        return WritableFolderForTests();
+    return WritableFolderFor(ProgramFolder());
+}
+
+void SetWritableProgramFolderForTests(const fs::path& folder)
+{
+    WritableFolderForTests() = folder.empty() ? std::string() : WithSlash(folder.string());
+}
+
+std::string ShippedTranslationsFolder()
+{
+    return InstalledDataFolder() + "translations/";
 }
 
 std::string FindPreviewFilePath()
@@ -69,7 +108,7 @@ const std::string& PreviewFilePath()
 
 std::string SettingsExportPath()
 {
-    return ProgramFolder() + "Zefrin.ini";
+    return WritableProgramFolder() + "Zefrin.ini";
 }
 
 void ExportSettings(const SettingsRecord& record, const fs::path& path)

@@ -35,11 +35,12 @@ std::optional<QString> QtDialogs::OpenFileName(QWidget* parent, const QString& t
     return dialog.selectedFiles().constFirst();
 }
 
-std::optional<SaveChoice> QtDialogs::SaveFileName(QWidget* parent, const QString& fileName,
-                                                  const QString& filter, int filterIndex,
-                                                  const QString& defaultSuffix, bool askOverwrite)
+std::optional<SaveChoice> QtDialogs::SaveFileName(QWidget* parent, const QString& title,
+                                                  const QString& fileName, const QString& filter,
+                                                  int filterIndex, const QString& defaultSuffix,
+                                                  bool askOverwrite)
 {
-    QFileDialog dialog(parent);
+    QFileDialog dialog(parent, title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     const QStringList filters = NameFilters(filter);

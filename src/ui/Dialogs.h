@@ -29,11 +29,12 @@ class Dialogs
     // `folder` leaves the choice of folder to the system.
     virtual std::optional<QString> OpenFileName(QWidget* parent, const QString& title,
                                                 const QString& folder, const QString& filter) = 0;
-    // A Save dialog proposing `fileName` with file type `filterIndex` (1-based); it appends
-    // `defaultSuffix` to a name without one and asks before overwriting when `askOverwrite`.
-    virtual std::optional<SaveChoice> SaveFileName(QWidget* parent, const QString& fileName,
-                                                   const QString& filter, int filterIndex,
-                                                   const QString& defaultSuffix,
+    // A Save dialog titled `title` (the system's title when empty) proposing `fileName` with file
+    // type `filterIndex` (1-based); it appends `defaultSuffix` to a name without one and asks
+    // before overwriting when `askOverwrite`.
+    virtual std::optional<SaveChoice> SaveFileName(QWidget* parent, const QString& title,
+                                                   const QString& fileName, const QString& filter,
+                                                   int filterIndex, const QString& defaultSuffix,
                                                    bool askOverwrite) = 0;
     // A modal message box; returns the button pressed.
     virtual QMessageBox::StandardButton Message(QWidget* parent, QMessageBox::Icon icon,
@@ -48,9 +49,9 @@ class QtDialogs final : public Dialogs
   public:
     std::optional<QString> OpenFileName(QWidget* parent, const QString& title,
                                         const QString& folder, const QString& filter) override;
-    std::optional<SaveChoice> SaveFileName(QWidget* parent, const QString& fileName,
-                                           const QString& filter, int filterIndex,
-                                           const QString& defaultSuffix,
+    std::optional<SaveChoice> SaveFileName(QWidget* parent, const QString& title,
+                                           const QString& fileName, const QString& filter,
+                                           int filterIndex, const QString& defaultSuffix,
                                            bool askOverwrite) override;
     QMessageBox::StandardButton Message(QWidget* parent, QMessageBox::Icon icon,
                                         const QString& title, const QString& text,

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "Dialogs.h"
+#include "StartupLanguage.h"
 #include "TimeSpin.h"
 #include "WindowPlacement.h"
 #include "core/Errors.h"
@@ -16,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -34,6 +36,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -180,6 +183,7 @@ class FadeImage final : public QLabel
 
 MainWindow::MainWindow(Dialogs& dialogs)
     : m_dialogs(dialogs)
+    , m_dialogTexts{tr("Open an MP3 file"), OpenFilter, QString(), SaveFilter}
 {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(ProductName + QLatin1Char(' ') + ProgramVersion);
@@ -205,9 +209,11 @@ MainWindow::MainWindow(Dialogs& dialogs)
     }
 
     qApp->installEventFilter(this);
-    m_windows = std::make_unique<SecondaryWindows>(*this, m_store.get(), windowTitle(), [this] {
-        return Settings().CheckBox_ColorClassicTheme;
-    });
+    m_translator = std::make_unique<Translator>(*this);
+    m_windows = std::make_unique<SecondaryWindows>(
+        *this, m_store.get(), windowTitle(),
+        [this] { return Settings().CheckBox_ColorClassicTheme; }, *m_translator, m_dialogs);
+    m_translator->RecordBuiltInTexts();
 }
 
 MainWindow::~MainWindow()
@@ -248,6 +254,47 @@ void MainWindow::UseSettings(const SettingsRecord& settings)
 {
     m_session->ReplaceSettings(settings);
     m_session->SetFrameTableCapacity(FrameTableCapacityFor(settings));
+}
+
+void MainWindow::ApplyStartupLanguage()
+{
+    FindStartupLanguage(*m_translator, m_store.get());
+    ShowLanguageHint(m_store.get(), m_dialogs, this,
+                     [](const QUrl& url) { QDesktopServices::openUrl(url); });
+}
+
+void MainWindow::LanguageApplied()
+{
+    if (!m_session->IsOpen())
+        m_editName->setText(
+            QString::fromStdString(m_texts.MessageStrings[MessageStringNoFileOpened]));
+    FitMenuBar();
+}
+
+void MainWindow::FitMenuBar()
+{
+    QMenuBar* bar = menuBar();
+    const QList<QAction*> items = bar->actions();
+    if (items.isEmpty() || bar->isNativeMenuBar())
+        return;
+    // The items' places in one row however wide it gets; the last one's end is the width needed.
+    const int needed = bar->actionGeometry(items.last()).right() + 1 +
+                       bar->style()->pixelMetric(QStyle::PM_MenuBarHMargin, nullptr, bar) +
+                       2 * bar->style()->pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, bar);
+    const QMargins margins = centralWidget()->layout()->contentsMargins();
+    // The progress bar spans the window: its least width sets the window's.
+    m_progressBar->setMinimumWidth(needed - margins.left() - margins.right());
+    centralWidget()->layout()->activate();
+    layout()->activate();
+}
+
+void MainWindow::WriteEnglishTemplateFile()
+{
+    try {
+        m_translator->WriteEnglishTemplate();
+    } catch (const std::exception& error) {
+        ShowError(m_dialogs, this, error.what());
+    }
 }
 
 void MainWindow::ExportSettingsFile()
@@ -405,6 +452,11 @@ QWidget* MainWindow::BuildTrim()
 
     m_testBegin = Named(new QPushButton(QStringLiteral("[>")), "BitBtnTestBegin", TagFileOpen);
     m_testEnd = Named(new QPushButton(QStringLiteral("<]")), "BitBtnTestEnd", TagFileOpen);
+    // Their hints describe one preview mode: ApplyDisplayOptions shows them only in that mode.
+    m_testBegin->setProperty("hint", tr("Preview-beginning (plays a few seconds starting from "
+                                        "the trimming point)"));
+    m_testEnd->setProperty("hint",
+                           tr("Preview-end (plays a few seconds up to the trimming point)"));
     for (QPushButton* button : {m_testBegin, m_testEnd}) {
         button->setCheckable(true);
         // One group in which at most one is down and both may be up.
@@ -612,12 +664,8 @@ void MainWindow::ApplyDisplayOptions()
             show();
     }
     const bool describePreview = Settings().RadioGroupPreviewPlaysWhat == 0;
-    m_testBegin->setToolTip(describePreview ? tr("Preview-beginning (plays a few seconds "
-                                                 "starting from the trimming point)")
-                                            : QString());
-    m_testEnd->setToolTip(describePreview
-                              ? tr("Preview-end (plays a few seconds up to the trimming point)")
-                              : QString());
+    for (QPushButton* button : {m_testBegin, m_testEnd})
+        button->setToolTip(describePreview ? button->property("hint").toString() : QString());
     for (TimeSpin* spin : m_timeSpins)
         spin->SetResetOnEnable(Settings().CheckBoxResetTrimmingPointsWhenOpen != 0);
 }
@@ -825,8 +873,8 @@ void MainWindow::MenuOpenClick()
         return;
     const QString folder =
         Settings().CheckBoxFileOpenInCurrentDirectory != 0 ? QStringLiteral(".") : QString();
-    const std::optional<QString> chosen =
-        m_dialogs.OpenFileName(this, tr("Open an MP3 file"), folder, OpenFilter);
+    const std::optional<QString> chosen = m_dialogs.OpenFileName(
+        this, m_dialogTexts.OpenDialogTitle, folder, m_dialogTexts.OpenDialogFilter);
     if (chosen)
         OpenSelectedFile(*chosen);
 }
@@ -860,8 +908,9 @@ void MainWindow::MenuSaveAsClick()
     Command([&] {
         const int preset = m_session->PresetWav() ? SaveFilterWav : 1;
         const std::optional<SaveChoice> choice = m_dialogs.SaveFileName(
-            this, QString::fromStdString(m_session->ProposedSaveAsName()), SaveFilter, preset,
-            QStringLiteral("mp3"), Settings().CheckBoxOverwriteAsk != 0);
+            this, m_dialogTexts.SaveDialogTitle,
+            QString::fromStdString(m_session->ProposedSaveAsName()), m_dialogTexts.SaveDialogFilter,
+            preset, QStringLiteral("mp3"), Settings().CheckBoxOverwriteAsk != 0);
         if (!choice)
             return;
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -954,6 +1003,11 @@ void MainWindow::BuildPlayerLinkButtons(QBoxLayout* row)
                           TagFileOpenFixedText);
     m_playerEnd =
         Named(new QPushButton(QStringLiteral("W")), "BitBtnWinAmpGetTrimEnd", TagFileOpenFixedText);
+    // The hint a language file translates; ShowPlayerLink adds what the player plays.
+    for (QPushButton* button : {m_playerBegin, m_playerEnd})
+        button->setProperty(
+            "hint",
+            tr("Update the trimming point by reading the media player's playback position"));
     connect(m_playerBegin, &QPushButton::clicked, this,
             [this] { BitBtnWinAmpGetTrimBeginClick(); });
     connect(m_playerEnd, &QPushButton::clicked, this, [this] { BitBtnWinAmpGetTrimEndClick(); });
@@ -983,11 +1037,11 @@ void MainWindow::ShowPlayerLink(bool playing)
 {
     // Only the enabled looks change: a disabled button keeps the style's grey caption.
     const QColor caption = playing ? QColor(255, 255, 0) : QColor(Qt::black);
-    QString hint = tr("Update the trimming point by reading the media player's playback position");
     const QString elsewhere = playing ? PlayerTrackElsewhere() : QString();
-    if (!elsewhere.isEmpty())
-        hint += QLatin1Char('\n') + tr("The player plays another file: %1").arg(elsewhere);
     for (QPushButton* button : {m_playerBegin, m_playerEnd}) {
+        QString hint = button->property("hint").toString();
+        if (!elsewhere.isEmpty())
+            hint += QLatin1Char('\n') + tr("The player plays another file: %1").arg(elsewhere);
         QPalette palette = button->palette();
         if (palette.color(QPalette::Active, QPalette::ButtonText) != caption ||
             !palette.isBrushSet(QPalette::Active, QPalette::ButtonText)) {
@@ -1077,6 +1131,10 @@ bool MainWindow::FormKeyDown(QKeyEvent* event)
     }
     if (shiftOnly && key == Qt::Key_F6) {
         ImportSettingsFile();
+        return true;
+    }
+    if (shiftOnly && key == Qt::Key_F12) {
+        WriteEnglishTemplateFile();
         return true;
     }
     if (key == Qt::Key_F5) {

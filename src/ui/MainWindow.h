@@ -6,6 +6,7 @@
 
 #include "OptionsHost.h"
 #include "SecondaryWindows.h"
+#include "Translation.h"
 #include "WindowEventPump.h"
 #include "core/MessageTexts.h"
 #include "edit/TrimControls.h"
@@ -61,6 +62,18 @@ class MainWindow : public QMainWindow, public OptionsHost
     // The second half of the open command, after the dialog was confirmed.
     void OpenSelectedFile(const QString& fileName);
 
+    // The language layer. A language file replaces the message texts and the file dialogs'
+    // texts, through the translator, which applies the files to every translated window.
+    MessageTexts& Texts() { return m_texts; }
+    FileDialogTexts& DialogTexts() { return m_dialogTexts; }
+    Translator& Translation() { return *m_translator; }
+    // The language steps of start-up, once the windows exist: FindStartupLanguage, then
+    // ShowLanguageHint, whose Yes opens the translations page on the desktop.
+    void ApplyStartupLanguage();
+    // After a language file was applied to the window: without a file, the name box shows the
+    // new text for no file; the window widens to keep every menu item in sight.
+    void LanguageApplied();
+
   signals:
     // The file given at start-up went through the open command (opened or refused), in
     // `milliseconds`.
@@ -111,6 +124,12 @@ class MainWindow : public QMainWindow, public OptionsHost
     // import changes the record only; what the window shows follows at the next Apply.
     void ExportSettingsFile();
     void ImportSettingsFile();
+    // Shift+F12: the texts now shown into English.Zefrin.ini, the template for translators.
+    void WriteEnglishTemplateFile();
+    // Qt's menu bar puts the items that do not fit behind an extension button instead of
+    // wrapping them into a second row: the window is made at least as wide as the items need,
+    // so its client area keeps its height whatever the captions' lengths.
+    void FitMenuBar();
 
     void FormActivate();
     bool FormKeyDown(QKeyEvent* event);
@@ -142,6 +161,7 @@ class MainWindow : public QMainWindow, public OptionsHost
 
     Dialogs& m_dialogs;
     MessageTexts m_texts;
+    FileDialogTexts m_dialogTexts;
     std::unique_ptr<SettingsStore> m_store; // the per-user store; none when it is unreadable
 
     QProgressBar* m_progressBar = nullptr;
@@ -184,6 +204,7 @@ class MainWindow : public QMainWindow, public OptionsHost
     QString m_startupFile;
     QString m_openDialogFileName; // OpenDialog's FileName: the last file chosen
 
+    std::unique_ptr<Translator> m_translator;
     std::unique_ptr<SecondaryWindows> m_windows; // made after the main window
 };
 

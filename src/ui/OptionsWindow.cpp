@@ -342,8 +342,6 @@ QWidget* OptionsWindow::BuildFilePage()
     m_buttonLanguage = Named(new QPushButton(tr("Change Language")), "ButtonLanguage");
     connect(m_buttonLanguage, &QPushButton::clicked, this, [this] { ButtonLanguageClick(); });
     layout->addLayout(Row({m_buttonLanguage}));
-    // Made hidden: nothing shows it yet.
-    m_buttonLanguage->hide();
     layout->addStretch(1);
     return page;
 }

@@ -23,10 +23,36 @@ TEST(ProgramPaths, ProgramFolderHoldsTheRunningProgram)
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.back(), '/');
     EXPECT_TRUE(fs::exists(folder + program_invocation_short_name));
+    // A program run from its build folder writes there.
+    EXPECT_EQ(WritableProgramFolder(), folder);
     EXPECT_EQ(SettingsExportPath(), folder + "Zefrin.ini");
     // The installed data sits beside the program's bin folder: <prefix>/share/zefrin/.
     const fs::path prefix = fs::path(folder).parent_path().parent_path();
     EXPECT_EQ(InstalledDataFolder(), (prefix / "share" / "zefrin").string() + "/");
+    EXPECT_EQ(ShippedTranslationsFolder(), InstalledDataFolder() + "translations/");
+}
+
+TEST(ProgramPaths, AnInstalledProgramWritesIntoTheUsersConfigurationFolder)
+{
+    TempDir dir;
+    ScopedEnvironment config("XDG_CONFIG_HOME", (dir / "config").string());
+    // A folder the program may not write into: here one that cannot exist, below a file.
+    std::ofstream(dir / "file") << "x";
+    EXPECT_EQ(WritableFolderFor((dir / "file" / "bin").string() + "/"),
+              (dir / "config" / "Zefrin").string() + "/");
+    EXPECT_TRUE(fs::is_directory(dir / "config" / "Zefrin")) << "made when missing";
+    EXPECT_EQ(WritableFolderFor(dir.Path().string()), dir.Path().string() + "/");
+    // An installed program's folder, even one it may write into.
+    fs::create_directories(dir / "usr" / "bin");
+    EXPECT_EQ(WritableFolderFor((dir / "usr" / "bin").string()),
+              (dir / "config" / "Zefrin").string() + "/");
+
+    // Tests put a folder of their own in its place, and the export follows it.
+    SetWritableProgramFolderForTests(dir / "elsewhere");
+    EXPECT_EQ(WritableProgramFolder(), (dir / "elsewhere").string() + "/");
+    EXPECT_EQ(SettingsExportPath(), (dir / "elsewhere" / "Zefrin.ini").string());
+    SetWritableProgramFolderForTests({});
+    EXPECT_EQ(WritableProgramFolder(), ProgramFolder());
 }
 
 TEST(ProgramPaths, PreviewFileGoesToTheFirstUsableDataFolder)

@@ -349,10 +349,11 @@ class OptionsWindowTest : public QObject
         Show();
         QCOMPARE(pages->currentIndex(), 4);
 
-        // The language button is there but hidden; its click asks the host for the dialog.
+        // The language button is on the File page; its click asks the host for the dialog.
+        pages->setCurrentIndex(0);
         auto* language = Find<QPushButton>("ButtonLanguage");
         QCOMPARE(language->text(), QStringLiteral("Change Language"));
-        QVERIFY(!language->isVisible());
+        QVERIFY(language->isVisible());
         language->click();
         QCOMPARE(m_host.LanguageDialogs, 1);
     }

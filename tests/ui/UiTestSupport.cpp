@@ -16,12 +16,13 @@ std::optional<QString> ScriptedDialogs::OpenFileName(QWidget*, const QString& ti
     return answer;
 }
 
-std::optional<SaveChoice> ScriptedDialogs::SaveFileName(QWidget*, const QString& fileName,
+std::optional<SaveChoice> ScriptedDialogs::SaveFileName(QWidget*, const QString& title,
+                                                        const QString& fileName,
                                                         const QString& filter, int filterIndex,
                                                         const QString& defaultSuffix,
                                                         bool askOverwrite)
 {
-    SaveRequests << SaveRequest{fileName, filter, filterIndex, defaultSuffix, askOverwrite};
+    SaveRequests << SaveRequest{title, fileName, filter, filterIndex, defaultSuffix, askOverwrite};
     if (SaveAnswers.empty())
         return std::nullopt;
     const bool chosen = SaveAnswers.front().has_value();

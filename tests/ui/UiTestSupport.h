@@ -27,6 +27,7 @@ class ScriptedDialogs final : public Dialogs
     };
     struct SaveRequest
     {
+        QString Title;
         QString FileName;
         QString Filter;
         int FilterIndex;
@@ -36,9 +37,9 @@ class ScriptedDialogs final : public Dialogs
 
     std::optional<QString> OpenFileName(QWidget* parent, const QString& title,
                                         const QString& folder, const QString& filter) override;
-    std::optional<SaveChoice> SaveFileName(QWidget* parent, const QString& fileName,
-                                           const QString& filter, int filterIndex,
-                                           const QString& defaultSuffix,
+    std::optional<SaveChoice> SaveFileName(QWidget* parent, const QString& title,
+                                           const QString& fileName, const QString& filter,
+                                           int filterIndex, const QString& defaultSuffix,
                                            bool askOverwrite) override;
     QMessageBox::StandardButton Message(QWidget* parent, QMessageBox::Icon icon,
                                         const QString& title, const QString& text,
