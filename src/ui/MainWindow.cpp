@@ -407,6 +407,8 @@ QWidget* MainWindow::BuildTrim()
         });
         row->addWidget(button);
     }
+    connect(m_testBegin, &QPushButton::clicked, this, [this] { BitBtnTestBeginClick(); });
+    connect(m_testEnd, &QPushButton::clicked, this, [this] { BitBtnTestEndClick(); });
     row->addWidget(Named(new QPushButton(QStringLiteral("W")), "BitBtnWinAmpGetTrimBegin",
                          TagFileOpenFixedText));
     row->addWidget(Named(new QPushButton(QStringLiteral("W")), "BitBtnWinAmpGetTrimEnd",
@@ -796,11 +798,15 @@ void MainWindow::MenuSaveClick()
 {
     if (!m_session->IsOpen() || m_session->Busy())
         return;
+    StopWaveOut();
     Command([&] {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         WindowQuestions questions(m_dialogs, this);
         m_session->Save(questions);
     });
+    // A save may close the file (CheckBoxCloseAfterSave, added silence).
+    if (!m_session->IsOpen())
+        DeletePreviewFiles();
 }
 
 void MainWindow::MenuSaveAsClick()
@@ -818,13 +824,21 @@ void MainWindow::MenuSaveAsClick()
         std::optional<bool> wav;
         if (choice->FilterIndex != preset)
             wav = choice->FilterIndex == SaveFilterWav;
+        StopWaveOut();
         m_session->SaveAs(choice->FileName.toStdString(), wav);
     });
+    if (!m_session->IsOpen())
+        DeletePreviewFiles();
 }
 
 void MainWindow::MenuCloseClick()
 {
+    StopWaveOut();
+    // While an analysis runs, Close only asks it to stop.
+    const bool busy = m_session->Busy();
     Command([&] { m_session->Close(); });
+    if (!busy)
+        DeletePreviewFiles();
 }
 
 void MainWindow::MenuExitClick()
@@ -843,6 +857,7 @@ void MainWindow::MenuAboutClick()
 
 void MainWindow::MenuOptionsClick()
 {
+    DeletePreviewFiles();
     m_windows->Options->show();
 }
 
@@ -859,6 +874,7 @@ void MainWindow::ButtonTrimSilenceClick()
 
 void MainWindow::ButtonAutoVolumeClick()
 {
+    StopWaveOut();
     Command([&] {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         NormalisationResult result;
@@ -879,8 +895,13 @@ void MainWindow::ButtonAutoVolumeClick()
 
 void MainWindow::TogglePreviewButton(QPushButton* button)
 {
-    if (button->isEnabled())
-        button->setChecked(!button->isChecked());
+    if (!button->isEnabled())
+        return;
+    button->setChecked(!button->isChecked());
+    if (button == m_testBegin)
+        BitBtnTestBeginClick();
+    else
+        BitBtnTestEndClick();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
@@ -932,6 +953,8 @@ bool MainWindow::FormKeyDown(QKeyEvent* event)
             m_dialogs.Beep();
             return true;
         }
+        // Both decode or write the file.
+        StopWaveOut();
         Command([&] {
             if (key == Qt::Key_G) {
                 QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -982,6 +1005,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // FormClose
+    DeletePreviewFiles();
+    StopWaveOut();
     // The secondary windows go with the main window.
     m_windows->AdvancedInfo->hide();
     m_windows->About->hide();
