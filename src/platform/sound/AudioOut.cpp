@@ -22,9 +22,10 @@ namespace zefrin {
 
 namespace {
 
-// What the output buffers ahead of the speaker. Short, so that the end of a clip is heard
-// soon after it was written; long enough to ride out a busy moment of the window.
-constexpr int BufferMilliseconds = 250;
+// What the output buffers ahead of the speaker: long enough to ride out a busy moment of the
+// window (a quarter of a second was not, on a loaded machine), short enough that the end of a
+// clip is reported soon after it was heard.
+constexpr int BufferMilliseconds = 500;
 // Silence played after the clip beyond the output's buffer: the output reports that it ran
 // dry when it has taken the last bytes, which is before it has played them. Once it has
 // taken the silence too, everything of the clip has been heard.
