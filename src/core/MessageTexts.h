@@ -86,6 +86,8 @@ inline constexpr size_t MessageStringCount = 17;
     X(IsYourDiskFull, "Is your disk full?")                                                        \
     X(WavTooLarge, "The output is too large for a WAV file (a WAV file holds less than 4 GiB)")    \
     X(OutputBufferTooSmall, "Output buffer too small (%s bytes)")                                  \
+    /* Preview: follows the error of a clip written for the external player */                    \
+    X(PreviewFailed, " - Preview failed.")                                                         \
     /* Decoding and volume analysis */                                                             \
     X(AcmStreamConvertFailed, "acmStreamConvert failed (%s)")                                      \
     X(AcmStreamCloseFailed, "acmStreamClose failed")                                               \

@@ -177,7 +177,8 @@ int64_t Writer::BytesAfterLead() const
         bytes += CarrierHeaderFor(m_model, m_p.FirstFrame).FrameLength;
     for (int32_t i = 0; i < m_p.CopyCount; ++i)
         bytes += CopiedSize(i);
-    bytes += m_info.LyricsSize;
+    if (m_p.KeepLyrics)
+        bytes += m_info.LyricsSize;
     if (m_p.KeepApe)
         bytes += m_info.ApeSize;
     if (m_p.WriteId3v1 && m_outId3v1Size > 0)
@@ -328,7 +329,7 @@ void Writer::WriteTrail(OutputSink& sink)
 {
     PutSilentFrames(sink, m_p.SilenceEndFrames);
     m_lyricsAt = sink.Count();
-    if (m_info.LyricsSize > 0) {
+    if (m_p.KeepLyrics && m_info.LyricsSize > 0) {
         CheckSourceRange(uint64_t(m_info.LyricsOffset), uint64_t(m_info.LyricsSize));
         sink.Put(m_source.View + m_info.LyricsOffset, size_t(m_info.LyricsSize));
     }

@@ -49,6 +49,8 @@ struct WriteParameters
     int32_t SilenceEndFrames = 0;
     int32_t SilenceBeginFrames = 0;
     bool Cleanup = true; // copy frames alone, without the bytes between them
+    // The Lyrics3 block; only the internal preview, whose buffer holds audio alone, leaves it.
+    bool KeepLyrics = true;
     bool KeepApe = true;
     bool KeepId3v2 = true;
     bool WriteId3v1 = true;

@@ -2,6 +2,8 @@
 
 #include "audio/DecoderLevelAnalyser.h"
 #include "core/Errors.h"
+#include "core/FrameHeader.h"
+#include "core/WavHeader.h"
 #include "edit/SilenceDetection.h"
 #include "edit/TrimFigures.h"
 
@@ -338,6 +340,90 @@ SplitResult EditSession::Split()
     controls.FadeOut = m_fadeOut;
     // The figures follow every track and keep the last one's, as the window shows them.
     return SplitByCueSheet(*m_model, Context(), m_state, m_fileName, controls);
+}
+
+PreviewClip EditSession::ChoosePreview(PreviewPoint point, bool oneSecond)
+{
+    if (!m_open)
+        return {};
+    UpdateFigures();
+    const int32_t seconds = oneSecond ? 1 : std::max(m_settings.SpinEditPreviewLength, 1);
+    PreviewChoice choice;
+    choice.FrameCount = m_model->Info.FrameCount;
+    choice.Begin = m_trim->Value(TrimValue::Begin);
+    choice.End = m_trim->Value(TrimValue::End);
+    choice.ClipFrames = int32_t(SecondsToFrames(m_model->Info.Reference, uint32_t(seconds)));
+    choice.TrimmedPart = m_settings.RadioGroupPreviewPlaysWhat != 0;
+    choice.SilenceBegin = m_state.AddSilenceBeginFrames;
+    choice.SilenceEnd = m_state.AddSilenceEndFrames;
+    choice.FadeIn = m_fadeIn;
+    choice.FadeOut = m_fadeOut;
+    return ChoosePreviewClip(point, choice);
+}
+
+WriteParameters EditSession::PreviewParameters(const PreviewClip& clip, bool louder) const
+{
+    WriteParameters parameters;
+    parameters.SourceName = m_fileName;
+    // The amplification bar is only enabled for Layer III streams.
+    if (m_model->Info.Reference.Layer == LayerIII)
+        parameters.GainSteps = m_amplification + (louder ? AmplificationLimit : 0);
+    parameters.ShowProgressBar = false;
+    parameters.FadeSpan = m_model->Info.FrameCount;
+    parameters.CopyCount = clip.Count;
+    parameters.FirstFrame = clip.Start;
+    parameters.FadeInPosition = clip.FadeIn;
+    parameters.FadeOutPosition = clip.FadeOut;
+    parameters.SilenceBeginFrames = clip.SilenceBegin;
+    parameters.SilenceEndFrames = clip.SilenceEnd;
+    parameters.Cleanup = true;
+    parameters.KeepApe = false;
+    parameters.KeepId3v2 = false;
+    parameters.WriteId3v1 = false;
+    parameters.AllowSeekFrame = false;
+    parameters.CloseAfterwards = false;
+    parameters.EditName = m_opened.EditName;
+    return parameters;
+}
+
+PreviewClip EditSession::WritePreview(const PreviewClip& clip, bool louder, PreviewBuffer& buffer)
+{
+    RequireOpen();
+    if (Busy())
+        throw Error(m_texts.AnotherOperationRuns);
+    ZEFRIN_ASSERT("UnitMain", clip.Count > 0);
+    const PreviewClip fitted = FitPreviewClip(clip, *m_model, PreviewFramesCapacity);
+    WriteParameters parameters = PreviewParameters(fitted, louder);
+    parameters.MemoryOut = buffer.Frames();
+    parameters.MemoryOutCapacity = PreviewFramesCapacity;
+    parameters.KeepLyrics = false;
+    buffer.SetFrameBytes(0);
+    const WriteResult written = WriteEditedFile(*m_model, Context(), m_state, parameters);
+
+    // The header counts every frame the buffer holds, silent ones included, so that the
+    // average frame size it states is that of the data.
+    const FrameHeader& reference = m_model->Info.Reference;
+    const auto frames = uint32_t(fitted.SilenceBegin + fitted.Count + fitted.SilenceEnd);
+    BuildMp3WavHeader(buffer.Header(), reference.ChannelMode != ChannelModeMono,
+                      reference.SampleRate, uint64_t(written.Size), frames,
+                      std::max(FramesToMilliseconds(reference, frames), 1u));
+    buffer.SetFrameBytes(size_t(written.Size));
+    return fitted;
+}
+
+void EditSession::WritePreviewFile(const PreviewClip& clip, bool louder, const std::string& name)
+{
+    RequireOpen();
+    if (Busy())
+        throw Error(m_texts.AnotherOperationRuns);
+    ZEFRIN_ASSERT("UnitMain", clip.Count > 0);
+    WriteParameters parameters = PreviewParameters(clip, louder);
+    parameters.DestName = name;
+    try {
+        WriteEditedFile(*m_model, Context(), m_state, parameters);
+    } catch (const SystemError& failure) {
+        throw SystemError(failure.what() + m_texts.PreviewFailed);
+    }
 }
 
 } // namespace zefrin

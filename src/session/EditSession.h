@@ -19,6 +19,7 @@
 #include "edit/FileWriter.h"
 #include "edit/SaveCommands.h"
 #include "edit/TrimControls.h"
+#include "session/Preview.h"
 
 #include <cstdint>
 #include <memory>
@@ -141,6 +142,19 @@ class EditSession
     // Ctrl+U: the tracks of the cue sheet, each with the current volume and fades.
     SplitResult Split();
 
+    // The preview buttons (BitBtnTestBeginClick, BitBtnTestEndClick): the clip at `point` for
+    // the current trimming points, volume controls and settings (SpinEditPreviewLength, or one
+    // second when `oneSecond`: Shift held; RadioGroupPreviewPlaysWhat). Empty without a file.
+    PreviewClip ChoosePreview(PreviewPoint point, bool oneSecond);
+    // The clip written into `buffer` for the internal player, with the amplification (8 steps
+    // more when `louder`: Ctrl held; none unless the stream is Layer III), the clip's fades and
+    // silence: the WAV header, then the frames. A clip that would not fit is shortened to the
+    // whole frames that fit (FitPreviewClip). Returns the clip as written.
+    PreviewClip WritePreview(const PreviewClip& clip, bool louder, PreviewBuffer& buffer);
+    // The clip written into the new file `name` for the external player, edited as above. An
+    // input/output error carries the PreviewFailed text at its end.
+    void WritePreviewFile(const PreviewClip& clip, bool louder, const std::string& name);
+
     const StreamModel& Model() const { return *m_model; }
     const EditState& State() const { return m_state; }
     const OpenResult& Opened() const { return m_opened; }
@@ -167,6 +181,7 @@ class EditSession
     void RequireOpen() const;
     std::optional<SaveOutcome> Refusal() const;
     SaveOutcome Write(const std::string& destName);
+    WriteParameters PreviewParameters(const PreviewClip& clip, bool louder) const;
     std::string QuestionText(const std::vector<std::string>& lines) const;
     // The state with the Save As dialog's file type, when it differs from the preset one.
     void ChooseWav(EditState& state, std::optional<bool> wav) const;

@@ -467,6 +467,8 @@ QWidget* MainWindow::BuildTrim()
         });
         row->addWidget(button);
     }
+    connect(m_testBegin, &QPushButton::clicked, this, [this] { BitBtnTestBeginClick(); });
+    connect(m_testEnd, &QPushButton::clicked, this, [this] { BitBtnTestEndClick(); });
     BuildPlayerLinkButtons(row);
     row->addStretch();
     m_labelSpaceSaved =
@@ -894,11 +896,15 @@ void MainWindow::MenuSaveClick()
 {
     if (!m_session->IsOpen() || m_session->Busy())
         return;
+    StopWaveOut();
     Command([&] {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         WindowQuestions questions(m_dialogs, this);
         m_session->Save(questions);
     });
+    // A save may close the file (CheckBoxCloseAfterSave, added silence).
+    if (!m_session->IsOpen())
+        DeletePreviewFiles();
 }
 
 void MainWindow::MenuSaveAsClick()
@@ -917,13 +923,21 @@ void MainWindow::MenuSaveAsClick()
         std::optional<bool> wav;
         if (choice->FilterIndex != preset)
             wav = choice->FilterIndex == SaveFilterWav;
+        StopWaveOut();
         m_session->SaveAs(choice->FileName.toStdString(), wav);
     });
+    if (!m_session->IsOpen())
+        DeletePreviewFiles();
 }
 
 void MainWindow::MenuCloseClick()
 {
+    StopWaveOut();
+    // While an analysis runs, Close only asks it to stop.
+    const bool busy = m_session->Busy();
     Command([&] { m_session->Close(); });
+    if (!busy)
+        DeletePreviewFiles();
 }
 
 void MainWindow::MenuExitClick()
@@ -942,6 +956,7 @@ void MainWindow::MenuAboutClick()
 
 void MainWindow::MenuOptionsClick()
 {
+    DeletePreviewFiles();
     OptionsWindow& options = *m_windows->Options;
     options.show();
     options.raise();
@@ -961,6 +976,7 @@ void MainWindow::ButtonTrimSilenceClick()
 
 void MainWindow::ButtonAutoVolumeClick()
 {
+    StopWaveOut();
     Command([&] {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         NormalisationResult result;
@@ -981,8 +997,13 @@ void MainWindow::ButtonAutoVolumeClick()
 
 void MainWindow::TogglePreviewButton(QPushButton* button)
 {
-    if (button->isEnabled())
-        button->setChecked(!button->isChecked());
+    if (!button->isEnabled())
+        return;
+    button->setChecked(!button->isChecked());
+    if (button == m_testBegin)
+        BitBtnTestBeginClick();
+    else
+        BitBtnTestEndClick();
 }
 
 void MainWindow::MakePlayerLink()
@@ -1162,6 +1183,8 @@ bool MainWindow::FormKeyDown(QKeyEvent* event)
             m_dialogs.Beep();
             return true;
         }
+        // Both decode or write the file.
+        StopWaveOut();
         Command([&] {
             if (key == Qt::Key_G) {
                 QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -1212,6 +1235,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // FormClose
+    DeletePreviewFiles();
+    StopWaveOut();
     // The secondary windows go with the main window.
     m_windows->AdvancedInfo->hide();
     m_windows->About->hide();

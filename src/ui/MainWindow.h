@@ -10,7 +10,9 @@
 #include "WindowEventPump.h"
 #include "core/MessageTexts.h"
 #include "edit/TrimControls.h"
+#include "platform/sound/AudioOut.h"
 #include "session/EditSession.h"
+#include "session/Preview.h"
 #include "settings/SettingsRecord.h"
 
 #include <QMainWindow>
@@ -18,6 +20,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QBoxLayout;
@@ -29,6 +32,7 @@ class QSlider;
 class QSpinBox;
 class QTabWidget;
 class QTimer;
+class QUrl;
 
 namespace zefrin {
 
@@ -99,6 +103,28 @@ class MainWindow : public QMainWindow, public OptionsHost
     void TimerTimer();
     void BitBtnWinAmpGetTrimBeginClick();
     void BitBtnWinAmpGetTrimEndClick();
+
+    // Preview: a few seconds of the result at a trimming point, as the saved file would
+    // sound, through the internal player (the sound server) or the desktop's player for MP3
+    // files. The handlers run after the click (or the "[" and "]" keys) toggled the button.
+    void BitBtnTestBeginClick();
+    void BitBtnTestEndClick();
+    // True when the internal player has started playing `clip`.
+    bool PlayPreview(const PreviewClip& clip, bool louder);
+    bool StartWaveOut();
+    void StopWaveOut();
+    // The end of a clip of the internal player (a Done of AudioOut).
+    void OnWaveOutDone();
+    void DeletePreviewFiles();
+    // Clips handed to the internal player whose end has not been reported yet.
+    int PendingPlaybacks() const { return m_pendingPlaybacks; }
+    // What opens an external preview file; the desktop's default handler unless set.
+    void SetUrlOpener(std::function<void(const QUrl&)> opener) { m_urlOpener = std::move(opener); }
+    // Where Shift and Ctrl are read at a preview click; the keyboard's state unless set.
+    void SetModifierQuery(std::function<Qt::KeyboardModifiers()> query)
+    {
+        m_modifierQuery = std::move(query);
+    }
 
   protected:
     bool event(QEvent* event) override;
@@ -206,6 +232,22 @@ class MainWindow : public QMainWindow, public OptionsHost
 
     std::unique_ptr<Translator> m_translator;
     std::unique_ptr<SecondaryWindows> m_windows; // made after the main window
+
+    // Preview.
+    void PreviewButtonClick(QPushButton* button, PreviewPoint point);
+    void PlayExternally(const PreviewClip& clip, bool louder);
+    // Switches RadioGroupPreviewMode to the external player for this run (not stored).
+    void UseExternalPlayer();
+    AudioOut& Player();
+    PreviewFiles& Previews();
+
+    std::function<void(const QUrl&)> m_urlOpener;
+    std::function<Qt::KeyboardModifiers()> m_modifierQuery;
+    std::unique_ptr<PreviewBuffer> m_previewBuffer; // made at the first internal preview
+    std::optional<PreviewFiles> m_previewFiles;     // the names fixed at their first use
+    int m_pendingPlaybacks = 0;
+    // Last, so that it closes first, while the rest of the window is still whole.
+    std::unique_ptr<AudioOut> m_audioOut;
 };
 
 } // namespace zefrin

@@ -285,6 +285,8 @@ class MainWindowTest : public QObject
 
     void keys()
     {
+        // The preview buttons play the part cut away: nothing, while nothing is cut.
+        WriteUserSetting("RadioGroupPreviewPlaysWhat", -1);
         ScriptedDialogs dialogs;
         auto window = ShowWindow(dialogs);
         OpenThroughMenu(*window, dialogs, m_layer3);
@@ -308,16 +310,21 @@ class MainWindowTest : public QObject
         QCOMPARE(recorder.Seen, QStringLiteral("1"));
         QCOMPARE(window->Session().Trim().Value(TrimValue::Begin), 1);
 
-        // "[" and "]" press the preview buttons; at most one is down.
-        auto* testBegin = Control<QPushButton>(window.get(), "BitBtnTestBegin");
-        auto* testEnd = Control<QPushButton>(window.get(), "BitBtnTestEnd");
-        QTest::keyClicks(begin, QStringLiteral("["));
-        QVERIFY(testBegin->isChecked());
-        QTest::keyClicks(begin, QStringLiteral("]"));
-        QVERIFY(testEnd->isChecked());
-        QVERIFY(!testBegin->isChecked());
-        QTest::keyClicks(begin, QStringLiteral("]"));
-        QVERIFY(!testEnd->isChecked());
+        // "[" and "]" press the preview buttons and run their handlers, which find nothing
+        // to preview and put the buttons up again; the characters never reach the control.
+        begin->setValue(0);
+        end->setValue(0);
+        const qsizetype boxes = dialogs.Boxes.size();
+        recorder.Seen.clear();
+        begin->installEventFilter(&recorder);
+        QTest::keyClicks(begin, QStringLiteral("[]"));
+        begin->removeEventFilter(&recorder);
+        QVERIFY(recorder.Seen.isEmpty());
+        QCOMPARE(dialogs.Boxes.size(), boxes + 2);
+        for (qsizetype i = boxes; i < dialogs.Boxes.size(); ++i)
+            QCOMPARE(dialogs.Boxes[i].Text, QStringLiteral("Nothing to preview."));
+        QVERIFY(!Control<QPushButton>(window.get(), "BitBtnTestBegin")->isChecked());
+        QVERIFY(!Control<QPushButton>(window.get(), "BitBtnTestEnd")->isChecked());
     }
 
     // Shift+F5 writes every setting to Zefrin.ini in the program folder, Shift+F6 reads it
