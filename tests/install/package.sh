@@ -8,19 +8,7 @@ set -euo pipefail
 
 check="${1:?usage: package.sh CHECK ...}"
 shift
-id=io.github.zefrin_project.Zefrin
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-expect_equal() {
-    if [[ "$2" != "$3" ]]; then
-        fail "$1: expected [$2], got [$3]"
-    fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # The one package in OUT.
 package_in() {
@@ -91,14 +79,14 @@ run() {
     local work
     work="$(mktemp -d)"
     trap 'rm -rf "$work"' RETURN
-    dpkg -x "$deb" "$work/root"
+    dpkg -x "$deb" "$work/unpacked"
     mkdir -p "$work/home"
-    head -c 176400 /dev/zero | lame --quiet -r -s 44.1 --bitwidth 16 -b 128 - "$work/a.mp3" 2>/dev/null
-    expect_equal "zefrin-cli --version" "zefrin-cli $version" "$("$work/root/usr/bin/zefrin-cli" --version)"
-    expect_equal "zefrin --version" "zefrin $version" "$("$work/root/usr/bin/zefrin" --version)"
+    make_mp3 "$work/a.mp3"
+    expect_equal "zefrin-cli --version" "zefrin-cli $version" "$("$work/unpacked/usr/bin/zefrin-cli" --version)"
+    expect_equal "zefrin --version" "zefrin $version" "$("$work/unpacked/usr/bin/zefrin" --version)"
     local info
     info="$(cd "$work" && HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
-        "$work/root/usr/bin/zefrin-cli" info a.mp3)" || fail "zefrin-cli info failed"
+        "$work/unpacked/usr/bin/zefrin-cli" info a.mp3)" || fail "zefrin-cli info failed"
     grep -q '^Type: *MPEG 1 layer III 44100Hz' <<<"$info" || fail "info of the fixture: $info"
 }
 
@@ -112,8 +100,4 @@ run) run "$@" ;;
     exit 2
     ;;
 esac
-if ((failures > 0)); then
-    echo "$check: $failures failure(s)" >&2
-    exit 1
-fi
-echo "$check: passed"
+finish
