@@ -33,6 +33,7 @@
 
 using namespace zefrin;
 using zefrin::test::Control;
+using zefrin::test::OpenThroughMenu;
 using zefrin::test::ScriptedDialogs;
 
 namespace {
@@ -102,7 +103,7 @@ class MainWindowTest : public QObject
 
   private:
     std::unique_ptr<test::TempDir> m_fixtures;
-    std::unique_ptr<test::TempDir> m_settingsFolder;
+    std::unique_ptr<test::ScopedUserSettings> m_userSettings;
     std::filesystem::path m_layer3;
     std::filesystem::path m_layer2;
     std::filesystem::path m_notMpeg;
@@ -112,19 +113,7 @@ class MainWindowTest : public QObject
 
     std::unique_ptr<MainWindow> ShowWindow(ScriptedDialogs& dialogs)
     {
-        auto window = std::make_unique<MainWindow>(dialogs);
-        window->show();
-        window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window.get()))
-            qWarning("the window was not activated");
-        return window;
-    }
-
-    static void OpenThroughMenu(MainWindow& window, ScriptedDialogs& dialogs,
-                                const std::filesystem::path& file)
-    {
-        dialogs.OpenAnswers.push_back(QString::fromStdString(file.string()));
-        Control<QAction>(&window, "MenuOpen")->trigger();
+        return test::ShowMainWindow(dialogs);
     }
 
     static void WriteUserSetting(const char* name, int32_t value)
@@ -164,16 +153,8 @@ class MainWindowTest : public QObject
     }
 
     // Every test starts from an empty per-user store of its own.
-    void init()
-    {
-        m_settingsFolder = std::make_unique<test::TempDir>();
-        SetUserSettingsFolderForTests(m_settingsFolder->Path());
-    }
-    void cleanup()
-    {
-        SetUserSettingsFolderForTests({});
-        m_settingsFolder.reset();
-    }
+    void init() { m_userSettings = std::make_unique<test::ScopedUserSettings>(); }
+    void cleanup() { m_userSettings.reset(); }
 
     void withoutFileEverythingWaits()
     {

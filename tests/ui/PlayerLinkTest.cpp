@@ -404,7 +404,7 @@ class PlayerLinkTest : public QObject
 
   private:
     std::unique_ptr<test::TempDir> m_fixtures;
-    std::unique_ptr<test::TempDir> m_settingsFolder;
+    std::unique_ptr<test::ScopedUserSettings> m_userSettings;
     std::filesystem::path m_minute; // 70 s, with a space and an accent in its name
     std::filesystem::path m_short;
     std::unique_ptr<Mpv> m_mpv;
@@ -428,19 +428,13 @@ class PlayerLinkTest : public QObject
 
     std::unique_ptr<MainWindow> ShowWindow(ScriptedDialogs& dialogs)
     {
-        auto window = std::make_unique<MainWindow>(dialogs);
-        window->show();
-        window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window.get()))
-            qWarning("the window was not activated");
-        return window;
+        return test::ShowMainWindow(dialogs);
     }
 
     static void Open(MainWindow& window, ScriptedDialogs& dialogs,
                      const std::filesystem::path& file)
     {
-        dialogs.OpenAnswers.push_back(QString::fromStdString(file.string()));
-        Control<QAction>(&window, "MenuOpen")->trigger();
+        test::OpenThroughMenu(window, dialogs, file);
         QVERIFY(window.Session().IsOpen());
     }
 
@@ -470,16 +464,8 @@ class PlayerLinkTest : public QObject
     void cleanupTestCase() { m_mpv.reset(); }
 
     // Every test starts from an empty per-user store of its own.
-    void init()
-    {
-        m_settingsFolder = std::make_unique<test::TempDir>();
-        SetUserSettingsFolderForTests(m_settingsFolder->Path());
-    }
-    void cleanup()
-    {
-        SetUserSettingsFolderForTests({});
-        m_settingsFolder.reset();
-    }
+    void init() { m_userSettings = std::make_unique<test::ScopedUserSettings>(); }
+    void cleanup() { m_userSettings.reset(); }
 
     // The poll and the position, against players whose answers the test chooses.
     void pollChoosesAPlayer_data()

@@ -59,7 +59,7 @@ class PreviewTest : public QObject
 
   private:
     std::unique_ptr<test::TempDir> m_folder;
-    std::unique_ptr<test::TempDir> m_settingsFolder;
+    std::unique_ptr<test::ScopedUserSettings> m_userSettings;
     std::unique_ptr<test::SoundServer> m_server;
     std::unique_ptr<Reference> m_reference;
     std::filesystem::path m_song;
@@ -67,15 +67,11 @@ class PreviewTest : public QObject
 
     std::unique_ptr<MainWindow> OpenWindow(ScriptedDialogs& dialogs)
     {
-        auto window = std::make_unique<MainWindow>(dialogs);
-        // Nothing of these tests may reach the desktop's player.
-        window->SetUrlOpener([](const QUrl& url) { QFAIL(qPrintable(url.toString())); });
-        window->show();
-        window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window.get()))
-            qWarning("the window was not activated");
-        dialogs.OpenAnswers.push_back(QString::fromStdString(m_song.string()));
-        Control<QAction>(window.get(), "MenuOpen")->trigger();
+        auto window = test::ShowMainWindow(dialogs, [](MainWindow& shown) {
+            // Nothing of these tests may reach the desktop's player.
+            shown.SetUrlOpener([](const QUrl& url) { QFAIL(qPrintable(url.toString())); });
+        });
+        test::OpenThroughMenu(*window, dialogs, m_song);
         return window;
     }
 
@@ -134,16 +130,8 @@ class PreviewTest : public QObject
         QVERIFY(m_frames > 250);
     }
 
-    void init()
-    {
-        m_settingsFolder = std::make_unique<test::TempDir>();
-        SetUserSettingsFolderForTests(m_settingsFolder->Path());
-    }
-    void cleanup()
-    {
-        SetUserSettingsFolderForTests({});
-        m_settingsFolder.reset();
-    }
+    void init() { m_userSettings = std::make_unique<test::ScopedUserSettings>(); }
+    void cleanup() { m_userSettings.reset(); }
 
     // One second (Shift) from the begin point, or up to the end point: the recording holds
     // the clip's frames as the decoder makes them, and the sticky button comes up once the

@@ -53,7 +53,7 @@ class PreviewWithoutSoundServerTest : public QObject
 
   private:
     std::unique_ptr<test::TempDir> m_folder;
-    std::unique_ptr<test::TempDir> m_settingsFolder;
+    std::unique_ptr<test::ScopedUserSettings> m_userSettings;
     fs::path m_data; // where the preview files go
     fs::path m_layer3;
     fs::path m_layer2;
@@ -64,14 +64,10 @@ class PreviewWithoutSoundServerTest : public QObject
 
     std::unique_ptr<MainWindow> OpenWindow(ScriptedDialogs& dialogs, const fs::path& file)
     {
-        auto window = std::make_unique<MainWindow>(dialogs);
-        window->SetUrlOpener([this](const QUrl& url) { m_opened << url; });
-        window->show();
-        window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window.get()))
-            qWarning("the window was not activated");
-        dialogs.OpenAnswers.push_back(QString::fromStdString(file.string()));
-        Control<QAction>(window.get(), "MenuOpen")->trigger();
+        auto window = test::ShowMainWindow(dialogs, [this](MainWindow& shown) {
+            shown.SetUrlOpener([this](const QUrl& url) { m_opened << url; });
+        });
+        test::OpenThroughMenu(*window, dialogs, file);
         return window;
     }
 
@@ -124,17 +120,12 @@ class PreviewWithoutSoundServerTest : public QObject
 
     void init()
     {
-        m_settingsFolder = std::make_unique<test::TempDir>();
-        SetUserSettingsFolderForTests(m_settingsFolder->Path());
+        m_userSettings = std::make_unique<test::ScopedUserSettings>();
         m_opened.clear();
         fs::remove_all(m_data);
         fs::create_directories(m_data);
     }
-    void cleanup()
-    {
-        SetUserSettingsFolderForTests({});
-        m_settingsFolder.reset();
-    }
+    void cleanup() { m_userSettings.reset(); }
 
     // The internal player cannot start: the user is asked, and Yes plays the clip through the
     // external player at once and from then on; the choice is not stored. Consecutive clips

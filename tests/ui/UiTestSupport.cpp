@@ -1,5 +1,9 @@
 #include "UiTestSupport.h"
 
+#include "platform/UserSettingsStore.h"
+
+#include <QAction>
+
 namespace zefrin::test {
 
 std::optional<QString> ScriptedDialogs::OpenFileName(QWidget*, const QString& title, const QString&,
@@ -44,6 +48,36 @@ QMessageBox::StandardButton ScriptedDialogs::Message(QWidget*, QMessageBox::Icon
         return answer;
     }
     return buttons.testFlag(QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::Yes;
+}
+
+std::unique_ptr<MainWindow> ShowMainWindow(ScriptedDialogs& dialogs,
+                                           const std::function<void(MainWindow&)>& prepare)
+{
+    auto window = std::make_unique<MainWindow>(dialogs);
+    if (prepare)
+        prepare(*window);
+    window->show();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window.get()))
+        qWarning("the window was not activated");
+    return window;
+}
+
+void OpenThroughMenu(MainWindow& window, ScriptedDialogs& dialogs,
+                     const std::filesystem::path& file)
+{
+    dialogs.OpenAnswers.push_back(QString::fromStdString(file.string()));
+    Control<QAction>(&window, "MenuOpen")->trigger();
+}
+
+ScopedUserSettings::ScopedUserSettings()
+{
+    SetUserSettingsFolderForTests(m_folder.Path());
+}
+
+ScopedUserSettings::~ScopedUserSettings()
+{
+    SetUserSettingsFolderForTests({});
 }
 
 } // namespace zefrin::test

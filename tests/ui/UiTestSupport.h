@@ -2,7 +2,9 @@
 // documented names.
 #pragma once
 
+#include "support/TestSupport.h"
 #include "ui/Dialogs.h"
+#include "ui/MainWindow.h"
 
 #include <QList>
 #include <QObject>
@@ -10,6 +12,9 @@
 #include <QTest>
 
 #include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
 
 namespace zefrin::test {
 
@@ -56,6 +61,28 @@ class ScriptedDialogs final : public Dialogs
     QList<SaveRequest> SaveRequests;
     QList<Box> Boxes;
     int Beeps = 0;
+};
+
+// The main window shown and activated as the desktop would; `prepare` runs before it shows
+// (to set the test's seams).
+std::unique_ptr<MainWindow> ShowMainWindow(ScriptedDialogs& dialogs,
+                                           const std::function<void(MainWindow&)>& prepare = {});
+
+// The Open menu command with its dialog answered by `file`.
+void OpenThroughMenu(MainWindow& window, ScriptedDialogs& dialogs,
+                     const std::filesystem::path& file);
+
+// An empty per-user settings store of its own, in force while the object lives.
+class ScopedUserSettings
+{
+  public:
+    ScopedUserSettings();
+    ~ScopedUserSettings();
+    ScopedUserSettings(const ScopedUserSettings&) = delete;
+    ScopedUserSettings& operator=(const ScopedUserSettings&) = delete;
+
+  private:
+    TempDir m_folder;
 };
 
 // The child of `parent` called `name`; fails the test when there is none.
