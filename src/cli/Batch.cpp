@@ -1,6 +1,7 @@
 #include "Batch.h"
 
 #include "JsonWriter.h"
+#include "OpenedFile.h"
 #include "core/Errors.h"
 
 #include <algorithm>
@@ -9,11 +10,14 @@
 #include <condition_variable>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
+#include <set>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 
 namespace zefrin {
@@ -33,7 +37,7 @@ bool IsAudioName(const fs::path& path)
            extension == ".mpg" || extension == ".mpeg" || extension == ".wav";
 }
 
-void AddFolder(const fs::path& folder, bool recursive, std::vector<std::string>& files)
+void AddFolder(const fs::path& folder, bool recursive, std::vector<BatchFile>& files)
 {
     std::vector<fs::path> found;
     std::error_code error;
@@ -52,8 +56,22 @@ void AddFolder(const fs::path& folder, bool recursive, std::vector<std::string>&
         }
     }
     std::sort(found.begin(), found.end());
-    for (const fs::path& path : found)
-        files.push_back(path.string());
+    for (const fs::path& path : found) {
+        std::string subfolder = path.parent_path().lexically_relative(folder).generic_string();
+        if (subfolder == ".")
+            subfolder.clear();
+        else if (!subfolder.empty())
+            subfolder += '/';
+        files.push_back({path.string(), subfolder});
+    }
+}
+
+// The output name that a save into a folder may give a file, as far as it is known before the
+// file is read: the subfolder and the name without its extension (the type, and with it the
+// extension, may depend on the file; the length in the name is not compared).
+std::string OutputStem(const BatchFile& file)
+{
+    return file.Subfolder + fs::path(file.Path).stem().string();
 }
 
 // One line of JSON: the writer's indentation and line breaks removed. A JSON text holds no
@@ -83,12 +101,20 @@ struct FileResult
 
 // The single-file command for one file, failures caught as the program's own texts.
 void RunOne(const SingleFileCommand& command, const CliOptions& options,
-            const SettingsRecord& settings, const std::string& file, FileResult& result)
+            const SettingsRecord& settings, const BatchFile& file, FileResult& result)
 {
     CliOptions one = options;
-    one.Operands = {file};
+    one.Operands = {file.Path};
     std::ostringstream out, err;
     try {
+        // A save into a folder puts each file into its subfolder there, made as needed.
+        const std::optional<std::string> to = options.Value("-o");
+        if (to && !file.Subfolder.empty()) {
+            std::string folder = *to;
+            if (folder.back() != '/')
+                folder += '/';
+            one.Values.emplace_back("-o", folder + file.Subfolder);
+        }
         command(one, settings, out, err, false);
     } catch (const UsageError& e) {
         result.Failure = e.what();
@@ -125,15 +151,26 @@ bool IsBatch(const CliOptions& options)
     return !options.Operands.empty() && fs::is_directory(options.Operands.front(), error);
 }
 
-std::vector<std::string> BatchFiles(const std::vector<std::string>& operands, bool recursive)
+std::vector<BatchFile> BatchFiles(const std::vector<std::string>& operands, bool recursive)
 {
-    std::vector<std::string> files;
+    std::vector<BatchFile> found;
     for (const std::string& operand : operands) {
         std::error_code error;
         if (fs::is_directory(operand, error))
-            AddFolder(operand, recursive, files);
+            AddFolder(operand, recursive, found);
         else
-            files.push_back(operand);
+            found.push_back({operand, {}});
+    }
+    // One file, once: a second in-place save of the same file would apply its edits twice.
+    std::set<std::pair<dev_t, ino_t>> seen;
+    std::vector<BatchFile> files;
+    for (BatchFile& file : found) {
+        struct stat st
+        {
+        };
+        if (stat(file.Path.c_str(), &st) == 0 && !seen.insert({st.st_dev, st.st_ino}).second)
+            continue;
+        files.push_back(std::move(file));
     }
     return files;
 }
@@ -145,14 +182,30 @@ int RunBatch(const SingleFileCommand& command, const CliOptions& options,
     const auto jobs =
         unsigned(NumberOption(options, "--jobs", 1, MaximumJobs).value_or(processors));
     const bool json = options.Has("--json");
-    const std::vector<std::string> files = BatchFiles(options.Operands, options.Has("-r"));
+    const std::vector<BatchFile> batch = BatchFiles(options.Operands, options.Has("-r"));
     // Several results need a folder to go to, or their own files.
-    if (options.Command == "save" && !options.Has("--in-place")) {
+    const std::optional<std::string> to = options.Value("-o");
+    if (options.Command == "save" && !options.Has("--in-place") && to) {
         std::error_code error;
-        const std::optional<std::string> to = options.Value("-o");
-        if (to && !fs::is_directory(*to, error))
+        if (!to->empty() && to->back() == '/' && !fs::exists(*to, error))
+            MakeOutputFolder(*to, MessageTexts{});
+        if (!fs::is_directory(*to, error))
             throw UsageError("save of several files needs -o FOLDER or --in-place");
+        // Two files that would be written to one name: refused before anything is written,
+        // as whichever came last would silently replace the other.
+        std::map<std::string, const BatchFile*> outputs;
+        for (const BatchFile& file : batch) {
+            const auto [at, added] = outputs.emplace(OutputStem(file), &file);
+            if (!added)
+                throw UsageError("\"" + at->second->Path + "\" and \"" + file.Path +
+                                 "\" would both be saved as " +
+                                 (fs::path(*to) / OutputStem(file)).string() +
+                                 ".*; save them into different folders");
+        }
     }
+    std::vector<std::string> files;
+    for (const BatchFile& file : batch)
+        files.push_back(file.Path);
 
     std::vector<FileResult> results(files.size());
     std::mutex mutex;
@@ -161,7 +214,7 @@ int RunBatch(const SingleFileCommand& command, const CliOptions& options,
     const auto work = [&] {
         for (size_t i = next++; i < files.size(); i = next++) {
             FileResult result;
-            RunOne(command, options, settings, files[i], result);
+            RunOne(command, options, settings, batch[i], result);
             const std::lock_guard<std::mutex> lock(mutex);
             results[i] = std::move(result);
             results[i].Done = true;

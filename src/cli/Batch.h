@@ -23,10 +23,20 @@ void AddBatchOptions(CommandDefinition& definition);
 // Whether the command line asks for a batch: more than one operand, a folder, or -r.
 bool IsBatch(const CliOptions& options);
 
+struct BatchFile
+{
+    std::string Path;
+    // The folder of Path under the folder operand it was found in ("a/b/"), empty for a file
+    // given as an operand and for the files at the top of a folder operand. Outputs into a
+    // folder keep it, so that a/x.mp3 and b/x.mp3 do not meet.
+    std::string Subfolder;
+};
+
 // The files of the operands, in their order: a file as it is given (a name that is no folder
 // is kept, so that its own failure is reported), a folder's MPEG audio and WAV files sorted by
-// name, with -r those of its subfolders as well.
-std::vector<std::string> BatchFiles(const std::vector<std::string>& operands, bool recursive);
+// name, with -r those of its subfolders as well. A file named more than once (by another path,
+// a link or a hard link) is listed once, where it first appears.
+std::vector<BatchFile> BatchFiles(const std::vector<std::string>& operands, bool recursive);
 
 // Runs `command` once per file of the operands. Text results are headed by the file's name;
 // with --json every result is one JSON object on a line of its own, and a failure is one too

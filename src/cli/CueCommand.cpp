@@ -30,7 +30,8 @@ const CommandDefinition& CueCommandDefinition()
         "cue",
         "find the tracks of a long recording and write its cue sheet",
         "Finds the tracks of a long recording and writes the cue sheet of FILE beside it "
-        "(same name, extension .cue): after a volume analysis of the whole file, a track "
+        "(same name, extension .cue; a cue sheet already there is kept unless --force is given): "
+        "after a volume analysis of the whole file, a track "
         "starts in the middle of each of the longest quiet stretches, every two starts at "
         "least SpinEditMinimumCueTrackLength seconds apart. Prints the cue sheet's name and "
         "the track starts.",
@@ -38,7 +39,9 @@ const CommandDefinition& CueCommandDefinition()
         "FILE",
         1,
         1,
-        {},
+        {
+            {"--force", nullptr, "replace a cue sheet that is already beside FILE"},
+        },
         {
             {"cue live.mp3", "write live.cue beside live.mp3"},
             {"cue --set SpinEditMinimumCueTrackLength=120 live.mp3",
@@ -57,8 +60,10 @@ int RunCueCommand(const CliOptions& options, const SettingsRecord& settings, std
 
     // A freshly opened file has no normalisation shown, so the analysis always runs; no
     // trimming points are set, so it covers every frame.
-    const CueGeneration made = file.Session.GenerateCueSheet();
+    ForcedQuestions questions(options.Has("--force"), err);
+    const CueGeneration made = file.Session.GenerateCueSheet(questions);
     file.Pump.Finish();
+    questions.RaiseIfDeclined();
 
     WriteCueText(out, file.Session.Model().Info.Reference, made);
     out.flush();

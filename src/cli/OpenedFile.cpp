@@ -1,8 +1,48 @@
 #include "OpenedFile.h"
 
+#include "TextFormatter.h"
+#include "core/Errors.h"
 #include "platform/Mp3FrameDecoder.h"
 
+#include <filesystem>
+
 namespace zefrin {
+
+bool ForcedQuestions::Confirm(Question question, const std::string& text)
+{
+    const bool replacing =
+        question == Question::ReplaceCueSheet || question == Question::ReplaceTracks;
+    if (replacing && !m_force)
+        m_declined = text;
+    return !replacing || m_force;
+}
+
+void ForcedQuestions::Warn(const std::string& text)
+{
+    WriteWarning(m_err, text);
+}
+
+void ForcedQuestions::RaiseIfDeclined() const
+{
+    if (m_declined.empty())
+        return;
+    // "... Replace it?" becomes a statement with the option that answers Yes.
+    std::string text = m_declined;
+    const size_t question = text.rfind(". ");
+    if (question != std::string::npos && text.back() == '?')
+        text.resize(question);
+    throw Error(text + "; nothing was written (--force replaces)");
+}
+
+void MakeOutputFolder(const std::string& folder, const MessageTexts& texts)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!error && !std::filesystem::is_directory(folder, error))
+        error = std::make_error_code(std::errc::not_a_directory);
+    if (error)
+        throw Error(FormatText(texts.CantCreateFolder, {folder}) + " - " + error.message());
+}
 
 OpenedFile::OpenedFile(const std::string& fileName, const SettingsRecord& settings,
                        std::ostream& err, bool progress, uint32_t capacity)

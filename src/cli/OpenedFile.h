@@ -15,6 +15,32 @@
 
 namespace zefrin {
 
+// The questions of a command line that asks nobody: a file in the way is replaced only when
+// the user said so (--force); otherwise the command stops with the question's text and the
+// option that would answer it. Warnings go to stderr.
+class ForcedQuestions final : public SessionQuestions
+{
+  public:
+    ForcedQuestions(bool force, std::ostream& err)
+        : m_force(force)
+        , m_err(err)
+    {
+    }
+    bool Confirm(Question question, const std::string& text) override;
+    void Warn(const std::string& text) override;
+    // Raises the refusal when a question was answered No.
+    void RaiseIfDeclined() const;
+
+  private:
+    bool m_force;
+    std::ostream& m_err;
+    std::string m_declined; // the question answered No
+};
+
+// Makes the folder `folder` of an output and the folders above it, as needed. Raises Error
+// (CantCreateFolder with the system's text) when it cannot be made or is no folder.
+void MakeOutputFolder(const std::string& folder, const MessageTexts& texts);
+
 class OpenedFile
 {
   public:

@@ -7,6 +7,8 @@
 #include "TextFormatter.h"
 #include "core/Errors.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,9 +30,24 @@ struct SaveRequest
     bool Normalize = false;
     int32_t FadeIn = 0;
     int32_t FadeOut = 0;
-    std::optional<bool> Wav; // the Save As dialog's file type, when chosen
+    std::optional<bool> Wav; // the Save As dialog's file type, or Save's when chosen
+    bool NoClobber = false;  // an existing OUT is kept and the save refused
+    // Save of a .wav file without its header is what the user asked for: --mp3, or
+    // CheckBoxSaveWAV given on the command line.
+    bool WavChoiceGiven = false;
     bool Json = false;
 };
+
+bool SettingAssigned(const CliOptions& options, const std::string& name)
+{
+    const auto same = [&](const std::string& given) {
+        return std::equal(given.begin(), given.end(), name.begin(), name.end(), [](char a, char b) {
+            return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b));
+        });
+    };
+    return std::any_of(options.Settings.Assignments.begin(), options.Settings.Assignments.end(),
+                       [&](const auto& assignment) { return same(assignment.first); });
+}
 
 SaveRequest ParseSaveRequest(const CliOptions& options)
 {
@@ -49,11 +66,19 @@ SaveRequest ParseSaveRequest(const CliOptions& options)
     const bool mp3 = options.Has("--mp3");
     if (wav && mp3)
         throw UsageError("--wav and --mp3 choose the same file type; give one of them");
-    if ((wav || mp3) && request.InPlace)
-        throw UsageError(std::string(wav ? "--wav" : "--mp3") +
-                         " is a choice of Save As; Save follows CheckBoxSaveWAV");
     if (wav || mp3)
         request.Wav = wav;
+    if (SettingAssigned(options, "CheckBoxSaveWAV")) {
+        if (request.Wav && request.InPlace)
+            throw UsageError(std::string(wav ? "--wav" : "--mp3") +
+                             " and --set CheckBoxSaveWAV both choose the file type of Save; "
+                             "give one of them");
+        request.WavChoiceGiven = true;
+    }
+    request.WavChoiceGiven = request.WavChoiceGiven || mp3;
+    request.NoClobber = options.Has("-n") || options.Has("--no-clobber");
+    if (request.NoClobber && request.InPlace)
+        throw UsageError("--no-clobber keeps an existing OUT; Save (--in-place) has none");
 
     request.Trim = ParseTrimOptions(options);
     request.Gain = SignedNumberOption(options, "--gain", -AmplificationLimit, AmplificationLimit);
@@ -77,6 +102,9 @@ std::string QuestionAsWarning(const std::string& text)
 
 std::string SaveAsDestination(const SaveRequest& request, EditSession& session)
 {
+    // "out/" names a folder, made when it is missing; "out" is one when it exists.
+    if (request.Out.back() == '/')
+        MakeOutputFolder(request.Out, session.Texts());
     std::error_code error;
     if (!fs::is_directory(request.Out, error))
         return request.Out;
@@ -86,16 +114,25 @@ std::string SaveAsDestination(const SaveRequest& request, EditSession& session)
 class CommandLineQuestions final : public SessionQuestions
 {
   public:
-    CommandLineQuestions(std::vector<std::string>& warnings, std::ostream& err, bool quiet)
+    CommandLineQuestions(std::vector<std::string>& warnings, std::ostream& err, bool quiet,
+                         bool wavChoiceGiven)
         : m_warnings(warnings)
         , m_err(err)
         , m_quiet(quiet)
+        , m_wavChoiceGiven(wavChoiceGiven)
     {
     }
     bool Confirm(Question question, const std::string& text) override
     {
-        if (question == Question::SaveWavWithoutHeader)
-            Warn(QuestionAsWarning(text));
+        if (question != Question::SaveWavWithoutHeader)
+            return true;
+        // A .wav that would keep its name but no longer be a WAV file: only when the user
+        // said which of the two to write.
+        if (!m_wavChoiceGiven)
+            throw Error(QuestionAsWarning(text) +
+                        "Nothing was written: --mp3 saves it without the header, --wav keeps "
+                        "the header");
+        Warn(QuestionAsWarning(text));
         return true;
     }
     void Warn(const std::string& text) override
@@ -109,6 +146,7 @@ class CommandLineQuestions final : public SessionQuestions
     std::vector<std::string>& m_warnings;
     std::ostream& m_err;
     bool m_quiet;
+    bool m_wavChoiceGiven;
 };
 
 int64_t SizeOnDisk(const std::string& name)
@@ -144,12 +182,18 @@ const CommandDefinition& SaveCommandDefinition()
             1,
             {
                 {"-o", "OUT",
-                 "Save As: write to OUT, replacing a file of that name; when OUT is a folder, "
-                 "into it under the name Save As proposes (with the length when "
-                 "CheckBoxSaveAs_WithTime is on). OUT may not be FILE itself, however spelt"},
+                 "Save As: write to OUT, replacing a file of that name whole (a symbolic link "
+                 "is followed, and its target replaced; a device, FIFO or folder is never "
+                 "replaced); when OUT is a folder, or ends in / (the folder is then made), into "
+                 "it under FILE's name as Save As proposes it (with the length when "
+                 "CheckBoxSaveAs_WithTime is on). Several files keep their subfolders under "
+                 "their operand. OUT may not be FILE itself, however spelt"},
+                {"-n", nullptr, "the same as --no-clobber"},
+                {"--no-clobber", nullptr, "never replace a file at OUT: the save is refused"},
                 {"--in-place", nullptr,
                  "Save: rewrite FILE (renamed with its length when CheckBoxSave_WithTime is "
-                 "on)"},
+                 "on). A .wav file with a WAV header is only saved with --wav (keep the "
+                 "header), --mp3 (write it without) or --set CheckBoxSaveWAV=..."},
             },
             {},
         };
@@ -166,9 +210,9 @@ const CommandDefinition& SaveCommandDefinition()
              "fade-in position 0 to 32 (0 none, 32 is 20 s); MPEG Layer III only"},
             {"--fade-out", "POS", "fade-out position 0 to 32"},
             {"--wav", nullptr,
-             "the Save As file type: MP3 in a WAV header (also names the proposed file .wav); "
-             "without --wav or --mp3 the type follows CheckBoxSaveWAV. Not with --in-place"},
-            {"--mp3", nullptr, "the Save As file type: plain MP3"},
+             "the file type: MP3 in a WAV header (Save As also names the proposed file .wav); "
+             "without --wav or --mp3 the type follows CheckBoxSaveWAV"},
+            {"--mp3", nullptr, "the file type: plain MP3"},
             {"--seamless", nullptr,
              "seamless cuts (CheckBoxSeamlessCuts): also copy the few frames the first kept "
              "frame needs to decode and the one after the last, hidden from gapless players "
@@ -195,12 +239,16 @@ int RunSaveCommand(const CliOptions& options, const SettingsRecord& settings, st
                    std::ostream& err, bool progress)
 {
     const SaveRequest request = ParseSaveRequest(options);
-    OpenedFile file(options.Operands.at(0), WithSeamlessOption(options, settings), err, progress);
+    SettingsRecord chosen = WithSeamlessOption(options, settings);
+    // Save follows CheckBoxSaveWAV; --wav and --mp3 say it for this save.
+    if (request.InPlace && request.Wav)
+        chosen.CheckBoxSaveWAV = *request.Wav ? 1 : 0;
+    OpenedFile file(options.Operands.at(0), chosen, err, progress);
     EditSession& session = file.Session;
 
     SaveReport report;
     report.InPlace = request.InPlace;
-    CommandLineQuestions questions(report.Warnings, err, request.Json);
+    CommandLineQuestions questions(report.Warnings, err, request.Json, request.WavChoiceGiven);
     for (const std::string& warning : file.Opening.Warnings)
         questions.Warn(warning);
 
@@ -217,8 +265,9 @@ int RunSaveCommand(const CliOptions& options, const SettingsRecord& settings, st
         session.AutoVolume();
 
     const SaveOutcome outcome =
-        request.InPlace ? session.Save(questions)
-                        : session.SaveAs(SaveAsDestination(request, session), request.Wav);
+        request.InPlace
+            ? session.Save(questions)
+            : session.SaveAs(SaveAsDestination(request, session), request.Wav, !request.NoClobber);
     file.Pump.Finish();
     if (outcome.Outcome == CommandOutcome::NotValid)
         throw Error(file.Texts.TrimmingPointsNotValid);

@@ -40,6 +40,9 @@ const CommandDefinition& SplitCommandDefinition()
              "seamless cuts (CheckBoxSeamlessCuts): the tracks played one after another by a "
              "gapless player give the whole file's samples, without a dropout at the "
              "boundaries"},
+            {"--force", nullptr,
+             "replace track files already in the album folder (without it, the split writes "
+             "nothing when one is there)"},
         },
         {
             {"split live.mp3", "one file per track of live.cue, in a folder beside live.mp3"},
@@ -68,8 +71,10 @@ int RunSplitCommand(const CliOptions& options, const SettingsRecord& settings, s
     CheckVolumeOptionsFit(gain.value_or(0), fadeIn, fadeOut, session.Model());
     session.SetVolume(gain.value_or(session.Controls().Amplification), fadeIn, fadeOut);
 
-    const SplitResult result = session.Split();
+    ForcedQuestions questions(options.Has("--force"), err);
+    const SplitResult result = session.Split(questions);
     file.Pump.Finish();
+    questions.RaiseIfDeclined();
     if (!result.Found) {
         err << "no cue sheet found\n";
         return 1;

@@ -84,6 +84,7 @@ inline constexpr size_t MessageStringCount = 17;
     X(SaveAsOverwritesSource,                                                                      \
       "'Save As' cannot overwrite to the source file - use 'Save' instead")                        \
     X(IsYourDiskFull, "Is your disk full?")                                                        \
+    X(OutputExists, "\"%s\" already exists")                                                     \
     X(WavTooLarge, "The output is too large for a WAV file (a WAV file holds less than 4 GiB)")    \
     X(OutputBufferTooSmall, "Output buffer too small (%s bytes)")                                  \
     /* Preview: follows the error of a clip written for the external player */                    \
@@ -98,6 +99,8 @@ inline constexpr size_t MessageStringCount = 17;
     X(CodecTroubleDecoding, "acm codec had trouble decoding the file")                             \
     /* Cue sheets */                                                                               \
     X(CueNeedsOpenedFile, "A cue sheet needs an opened and analysed file")                         \
+    X(ReplaceCueSheetQuestion, "The cue sheet \"%s\" already exists. Replace it?")                 \
+    X(ReplaceTracksQuestion, "Track files already in the folder: %s. Replace them?")              \
     X(CueSheetWouldReplaceFile, "The cue sheet of \"%s\" would replace the file itself")           \
     X(SplitNeedsOpenedFile, "Splitting needs an opened and analysed file")                         \
     X(NotValidInteger, "'%s' is not a valid integer value")                                        \

@@ -77,11 +77,14 @@ std::string TemporaryNamePrefix(const std::string& finalName)
     return "." + base + std::string(TemporaryMark);
 }
 
-NewFile::NewFile(int folder, const std::string& name, std::string failure, mode_t mode)
+NewFile::NewFile(int folder, const std::string& name, std::string failure, std::string notRegular,
+                 mode_t mode)
     : m_folder(folder)
     , m_name(name)
     , m_failure(std::move(failure))
+    , m_notRegular(std::move(notRegular))
 {
+    RefuseNonRegularName();
     RemoveStaleTemporaries();
     // A nameless file is given its name through the process's view of its handles; without
     // that view (no /proc) it could never be named, so a hidden name is used from the start.
@@ -168,6 +171,18 @@ void NewFile::RemoveStaleTemporaries() const
     closedir(folder);
 }
 
+// A device or FIFO at the name would be destroyed by the rename (think of /dev/null as root),
+// a folder would fail it late: such a name is refused before anything is written.
+void NewFile::RefuseNonRegularName() const
+{
+    struct stat st
+    {
+    };
+    if (fstatat(m_folder, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode) &&
+        !S_ISLNK(st.st_mode))
+        throw Error(m_failure + " - " + m_notRegular);
+}
+
 void NewFile::Write(const void* data, size_t size)
 {
     const auto* at = static_cast<const uint8_t*>(data);
@@ -212,6 +227,8 @@ bool NewFile::Publish(bool replace)
 {
     if (m_handle < 0)
         throw Error(m_failure);
+    // Something else may have taken the name while the file was written.
+    RefuseNonRegularName();
     // A file that this one replaces passes on its permissions, as writing into it would
     // have kept them; a link at the name passes on nothing.
     struct stat older

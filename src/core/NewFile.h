@@ -4,7 +4,9 @@
 // files, to a hidden temporary name in the same folder, made with O_EXCL. Commit flushes the
 // file to disk and renames it over the final name in one step: an older file of that name
 // stays as it was until then, and a symbolic link planted at the name is replaced, never
-// written through. Anything short of Commit removes what was written.
+// written through. A name held by anything else than a regular file or a link (a device, a
+// FIFO, a socket, a folder) is never replaced: the constructor and Commit refuse it with
+// `failure` + " - " + `notRegular`. Anything short of Commit removes what was written.
 //
 // A process killed before Commit leaves nothing behind with O_TMPFILE; a hidden temporary
 // name carries the process number, and the next new file of the same name in that folder
@@ -21,8 +23,10 @@ class NewFile
 {
   public:
     // `folder` is an open folder that `name` is relative to, or AT_FDCWD for a path.
-    // `failure` is the text every failure raises, followed by " - " and the system's text.
-    NewFile(int folder, const std::string& name, std::string failure, mode_t mode = 0666);
+    // `failure` is the text every failure raises, followed by " - " and the system's text;
+    // `notRegular` stands for the system's text when the name holds no regular file.
+    NewFile(int folder, const std::string& name, std::string failure, std::string notRegular,
+            mode_t mode = 0666);
     ~NewFile();
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
@@ -41,14 +45,16 @@ class NewFile
 
   private:
     bool Publish(bool replace);
+    void RefuseNonRegularName() const;
     void MakeNamedTemporary(mode_t mode);
     std::string Folder() const; // the folder of the name, "." for a bare name
     std::string TemporaryCandidate() const;
     void RemoveStaleTemporaries() const;
 
     int m_folder;
-    std::string m_name;     // the final name, relative to m_folder
-    std::string m_failure;  // the text failures raise
+    std::string m_name;    // the final name, relative to m_folder
+    std::string m_failure; // the text failures raise
+    std::string m_notRegular;
     std::string m_tempName; // relative to m_folder; empty while the file has no name
     int m_handle = -1;
 };

@@ -22,17 +22,21 @@ std::string CreateFailure(const std::string& name, const MessageTexts& texts)
 
 } // namespace
 
-void WriteTextFile(const std::string& name, const std::string& text, const MessageTexts& texts)
+void WriteTextFile(const std::string& name, const std::string& text, const MessageTexts& texts,
+                   bool replace)
 {
-    NewFile file(AT_FDCWD, name, CreateFailure(name, texts));
+    NewFile file(AT_FDCWD, name, CreateFailure(name, texts), texts.NotRegularFile);
     file.Write(text.data(), text.size());
-    file.Commit();
+    if (replace)
+        file.Commit();
+    else if (!file.CommitWithoutReplacing())
+        throw Error(FormatText(texts.OutputExists, {name}));
 }
 
 bool WriteNewFile(const std::string& name, const uint8_t* data, size_t size,
                   const MessageTexts& texts)
 {
-    NewFile file(AT_FDCWD, name, CreateFailure(name, texts));
+    NewFile file(AT_FDCWD, name, CreateFailure(name, texts), texts.NotRegularFile);
     file.Write(data, size);
     return file.CommitWithoutReplacing();
 }

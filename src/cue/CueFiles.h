@@ -13,7 +13,9 @@ namespace zefrin {
 // Creates or replaces `name` with `text`, whole or not at all: the text goes to a new file
 // that takes the name only when complete (a link at the name is replaced, not followed).
 // Raises a SystemError naming the file, and then leaves an older file of the name as it was.
-void WriteTextFile(const std::string& name, const std::string& text, const MessageTexts& texts);
+// Without `replace`, a file that took the name meanwhile is kept and OutputExists raised.
+void WriteTextFile(const std::string& name, const std::string& text, const MessageTexts& texts,
+                   bool replace = true);
 
 // Creates `name` with `size` bytes, never replacing a file: false when a file of that name
 // already exists. Other failures raise a SystemError naming the file, and leave nothing.

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace zefrin {
 
@@ -51,9 +52,17 @@ std::string CueSheetName(const std::string& fileName)
     return fs::path(fileName).replace_extension(".cue").string();
 }
 
+bool CueSheetExists(const std::string& fileName)
+{
+    struct stat st
+    {
+    };
+    return lstat(CueSheetName(fileName).c_str(), &st) == 0;
+}
+
 CueGeneration GenerateCueSheet(StreamModel& model, const EngineContext& context,
                                FrameDecoder& decoder, const std::string& fileName, int32_t begin,
-                               int32_t end, bool levelsCurrent)
+                               int32_t end, bool levelsCurrent, bool replaceExisting)
 {
     if (model.Info.FrameCount <= 0)
         throw Error(context.Texts.CueNeedsOpenedFile);
@@ -64,6 +73,11 @@ CueGeneration GenerateCueSheet(StreamModel& model, const EngineContext& context,
     if (generation.CueName == fileName || SameFile(generation.CueName, fileName))
         throw Error(FormatText(context.Texts.CueSheetWouldReplaceFile, {fileName}));
 
+    // Checked before the analysis, so that a refusal costs no decoding; the writing checks
+    // again.
+    if (!replaceExisting && CueSheetExists(fileName))
+        throw Error(FormatText(context.Texts.OutputExists, {generation.CueName}));
+
     if (!levelsCurrent) {
         AnalyseVolume(model, context, decoder, fileName, begin, model.Info.FrameCount - end, false,
                       &generation.Normalisation);
@@ -73,7 +87,7 @@ CueGeneration GenerateCueSheet(StreamModel& model, const EngineContext& context,
     generation.Starts = FindSplitPoints(model, context.Settings);
     WriteTextFile(generation.CueName,
                   CueSheetText(model.Info.Reference, FullPath(fileName), generation.Starts),
-                  context.Texts);
+                  context.Texts, replaceExisting);
     return generation;
 }
 

@@ -34,15 +34,20 @@ struct CueGeneration
     std::vector<int32_t> Starts; // the track starts written
     bool VolumeAnalysed = false; // the volume analysis ran (Normalisation is valid)
     NormalisationResult Normalisation;
+    bool Declined = false; // a cue sheet was there and was not to be replaced: nothing done
 };
 
 // GenerateCueSheet: writes the cue sheet of the opened, analysed file `fileName`. Unless
 // levelsCurrent (a completed normalisation already left the kept frames' Levels, the window's
 // marker showing), the volume analysis runs first over the frames begin .. FrameCount - end
 // as the Auto volume button does. Raises Error when no analysed file is there, with the
-// analysis' errors, and with the file's errors when the cue sheet cannot be written.
+// analysis' errors, and with the file's errors when the cue sheet cannot be written. Without
+// `replaceExisting`, a cue sheet already beside the file is kept and OutputExists raised.
 CueGeneration GenerateCueSheet(StreamModel& model, const EngineContext& context,
                                FrameDecoder& decoder, const std::string& fileName, int32_t begin,
-                               int32_t end, bool levelsCurrent);
+                               int32_t end, bool levelsCurrent, bool replaceExisting = true);
+
+// Whether anything (a file, a link) already has the name of the cue sheet of `fileName`.
+bool CueSheetExists(const std::string& fileName);
 
 } // namespace zefrin

@@ -106,9 +106,23 @@ class OutputFolderHandle
     int m_handle = -1;
 };
 
+// The tracks whose names are taken in the album folder (by anything: a file, a link).
+std::vector<std::string> ExistingTracks(const CueSheet& sheet, int folder)
+{
+    std::vector<std::string> existing;
+    for (const CueTrack& track : sheet.Tracks) {
+        struct stat st
+        {
+        };
+        if (fstatat(folder, track.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            existing.push_back(track.Name);
+    }
+    return existing;
+}
+
 void SplitTracks(StreamModel& model, const EngineContext& context, EditState& state,
                  const std::string& fileName, const CueSheet& sheet, const SplitControls& controls,
-                 int folder, SplitResult& result)
+                 int folder, bool replace, SplitResult& result)
 {
     const SettingsRecord& settings = context.Settings;
     const int32_t n = model.Info.FrameCount;
@@ -148,6 +162,7 @@ void SplitTracks(StreamModel& model, const EngineContext& context, EditState& st
                           TrackWriterParameters(parameters, model, trackSettings, state, fileName,
                                                 result.OutputFolder + sheet.Tracks[i].Name, folder,
                                                 sheet.Tracks[i].Name, track));
+            parameters.ReplaceExisting = replace;
             WriteEditedFile(model, context, state, parameters);
             result.Files.push_back(parameters.DestName);
         }
@@ -165,7 +180,8 @@ void SplitTracks(StreamModel& model, const EngineContext& context, EditState& st
 } // namespace
 
 SplitResult SplitByCueSheet(StreamModel& model, const EngineContext& context, EditState& state,
-                            const std::string& fileName, const SplitControls& controls)
+                            const std::string& fileName, const SplitControls& controls,
+                            const ReplaceTracksQuestion& replaceTracks)
 {
     if (model.Info.FrameCount <= 0)
         throw Error(context.Texts.SplitNeedsOpenedFile);
@@ -187,7 +203,16 @@ SplitResult SplitByCueSheet(StreamModel& model, const EngineContext& context, Ed
         result.OutputFolder = OutputFolderFor(sheet, model, fileName);
         // One level only; an existing folder is used as it is.
         const OutputFolderHandle folder(result.OutputFolder, context.Texts);
-        SplitTracks(model, context, state, fileName, sheet, controls, folder.Handle(), result);
+        bool replace = !replaceTracks;
+        if (replaceTracks) {
+            const std::vector<std::string> existing = ExistingTracks(sheet, folder.Handle());
+            replace = !existing.empty();
+            if (replace && !replaceTracks(existing))
+                result.Declined = true;
+        }
+        if (!result.Declined)
+            SplitTracks(model, context, state, fileName, sheet, controls, folder.Handle(), replace,
+                        result);
     } catch (...) {
         if (result.CueFromTag)
             unlink(result.CueName.c_str());

@@ -8,6 +8,7 @@
 #include "edit/EditState.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,11 +63,19 @@ struct SplitResult
     bool CueFromTag = false;        // the cue sheet came from the ID3v2 tag (and is gone again)
     std::string OutputFolder;       // ends with '/'
     std::vector<std::string> Files; // the track files written, in order
+    bool Declined = false;          // track files existed and were not to be replaced
 };
 
+// Asked once, before any track is written, with the names of the tracks that exist already in
+// the album folder: true replaces them, false writes nothing.
+using ReplaceTracksQuestion = std::function<bool(const std::vector<std::string>& existing)>;
+
 // SplitByCueSheet for the opened, analysed file `fileName`. The figures in `state` follow
-// every track (as the trim controls would) and keep the last track's values.
+// every track (as the trim controls would) and keep the last track's values. Track files that
+// exist already are replaced only when `replaceTracks` says so (no question: they are);
+// otherwise a track file found meanwhile stops the split with OutputExists.
 SplitResult SplitByCueSheet(StreamModel& model, const EngineContext& context, EditState& state,
-                            const std::string& fileName, const SplitControls& controls);
+                            const std::string& fileName, const SplitControls& controls,
+                            const ReplaceTracksQuestion& replaceTracks = {});
 
 } // namespace zefrin

@@ -52,6 +52,36 @@ std::string ResolvedPath(const std::string& name, const MessageTexts& texts)
     return path;
 }
 
+// The file a name the user chose leads to: the name itself, or where its symbolic links lead,
+// so that the link stays and its target is replaced. A link that leads to no file (or to
+// nothing that could be a file, such as a pipe's handle) is refused.
+std::string LinkTarget(const std::string& name, const MessageTexts& texts)
+{
+    struct stat st
+    {
+    };
+    if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return name;
+    char* resolved = realpath(name.c_str(), nullptr);
+    if (resolved == nullptr)
+        RaiseWithSystemError(texts.CantCreateDestinationFile);
+    std::string path(resolved);
+    std::free(resolved);
+    return path;
+}
+
+// An output that must not replace anything stops before the work when its name is taken
+// (by a file, a link or anything else); the commit checks again.
+void RefuseExisting(int folder, const std::string& name, const std::string& shown,
+                    const MessageTexts& texts)
+{
+    struct stat st
+    {
+    };
+    if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        throw Error(FormatText(texts.OutputExists, {shown}));
+}
+
 void SetFileTimes(int handle, const StreamInfo& info, const MessageTexts& texts)
 {
     timespec times[2];
@@ -524,8 +554,9 @@ WriteResult Writer::Run()
             if (writable < 0)
                 RaiseWithSystemError(m_context.Texts.MessageStrings[MessageStringAccessDenied]);
             close(writable);
-            output = std::make_unique<NewFile>(AT_FDCWD, target, m_context.Texts.CantChangeFile,
-                                               original.st_mode & 07777);
+            output =
+                std::make_unique<NewFile>(AT_FDCWD, target, m_context.Texts.CantChangeFile,
+                                          m_context.Texts.NotRegularFile, original.st_mode & 07777);
             // The new file takes the place of the old one: same permissions and, when
             // possible, the same owner.
             if (fchmod(output->Handle(), original.st_mode & 07777) != 0)
@@ -535,10 +566,14 @@ WriteResult Writer::Run()
         } else {
             if (SameFile(m_p.SourceName, m_p.DestName))
                 throw Error(m_context.Texts.SaveAsOverwritesSource);
-            const std::string name =
-                m_p.DestFolder == AT_FDCWD ? m_p.DestName : NameOf(m_p.DestName);
+            std::string name = m_p.DestFolder == AT_FDCWD ? m_p.DestName : NameOf(m_p.DestName);
+            if (m_p.FollowDestLink && m_p.DestFolder == AT_FDCWD)
+                name = LinkTarget(name, m_context.Texts);
+            if (!m_p.ReplaceExisting)
+                RefuseExisting(m_p.DestFolder, name, m_p.DestName, m_context.Texts);
             output = std::make_unique<NewFile>(m_p.DestFolder, name,
-                                               m_context.Texts.CantCreateDestinationFile);
+                                               m_context.Texts.CantCreateDestinationFile,
+                                               m_context.Texts.NotRegularFile);
         }
 
         result.BytesWritten = ProduceFile(output->Handle());
@@ -552,7 +587,10 @@ WriteResult Writer::Run()
         if (m_source.Shrunk() || stat(m_p.SourceName.c_str(), &now) != 0 ||
             !SourceAsOpened(int64_t(now.st_size), now.st_mtim.tv_sec, now.st_mtim.tv_nsec))
             throw Error(m_context.Texts.FileChanged);
-        output->Commit();
+        if (m_p.ReplaceExisting)
+            output->Commit();
+        else if (!output->CommitWithoutReplacing())
+            throw Error(FormatText(m_context.Texts.OutputExists, {m_p.DestName}));
         result.WrittenName = m_inPlace ? m_p.SourceName : m_p.DestName;
         // The saved file is the opened one from now on, with its own date.
         if (m_inPlace && stat(m_p.SourceName.c_str(), &now) == 0) {

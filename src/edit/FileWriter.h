@@ -31,6 +31,12 @@ struct WriteParameters
     // An open folder that DestName lies in: the file is then made there by its last name, so
     // that nobody can swap the folder for a link meanwhile. AT_FDCWD: DestName as it is.
     int DestFolder = AT_FDCWD;
+    // DestName is the user's own choice (Save As): a symbolic link there is followed, as cp
+    // follows it, and the file it leads to is replaced whole; a link that leads nowhere is
+    // refused. A name the program makes (a track) keeps its link rule: the link is replaced.
+    bool FollowDestLink = false;
+    // False: a file already at DestName is kept, and the save fails with OutputExists.
+    bool ReplaceExisting = true;
     uint8_t* MemoryOut = nullptr; // the caller's buffer; null unless the output is memory
     size_t MemoryOutCapacity = 0; // its size: the writer never writes past it
     int32_t GainSteps = 0;        // amplification, global_gain steps on every frame
@@ -75,7 +81,8 @@ struct WriteResult
 // points, settings and output type (UpdateDiskSpaceSavingDisplay). Failures raise Error with
 // the writer's texts ("Can't change file", "Can't open source file", "Can't create
 // destination file", "Can't truncate destination file"); input/output errors get a line
-// "Is your disk full?" appended.
+// "Is your disk full?" appended. A destination that is no regular file (a device, a FIFO, a
+// folder) is refused with " - Not a regular file" before anything is written.
 WriteResult WriteEditedFile(StreamModel& model, const EngineContext& context, EditState& state,
                             const WriteParameters& parameters);
 

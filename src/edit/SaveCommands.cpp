@@ -46,6 +46,7 @@ bool SaveWriterParameters(WriteParameters& out, const StreamModel& model,
     out = WriteParameters{};
     out.SourceName = sourceName;
     out.DestName = destName;
+    out.FollowDestLink = true;
     out.GainSteps = controls.Amplification;
     out.ShowProgressBar = true;
     out.FadeSpan = frameCount - controls.End - controls.Begin;
@@ -79,6 +80,7 @@ bool TrackWriterParameters(WriteParameters& out, const StreamModel& model,
                               controls))
         return false;
     out.DestFolder = destFolder;
+    out.FollowDestLink = false;
     out.KeepApe = false;
     out.KeepId3v2 = false;
     out.WriteId3v1 = false;

@@ -220,7 +220,7 @@ bool EditSession::PresetWav() const
     return SaveAsWav(*m_model, m_settings, preset);
 }
 
-SaveOutcome EditSession::Write(const std::string& destName)
+SaveOutcome EditSession::Write(const std::string& destName, bool replaceExisting)
 {
     SaveOutcome outcome;
     WriteParameters parameters;
@@ -229,6 +229,7 @@ SaveOutcome EditSession::Write(const std::string& destName)
         outcome.Outcome = CommandOutcome::NotValid;
         return outcome;
     }
+    parameters.ReplaceExisting = replaceExisting;
     outcome.Wav = SaveAsWav(*m_model, m_settings, m_state);
     outcome.PredictedSize = m_state.PredictedSize;
     outcome.OutputFrameCount = m_state.OutputFrameCount;
@@ -292,7 +293,8 @@ std::string EditSession::ProposedSaveAsName(std::optional<bool> wav)
     return zefrin::ProposedSaveAsName(m_opened.EditName, *m_model, m_settings, state);
 }
 
-SaveOutcome EditSession::SaveAs(const std::string& destName, std::optional<bool> wav)
+SaveOutcome EditSession::SaveAs(const std::string& destName, std::optional<bool> wav,
+                                bool replaceExisting)
 {
     if (const std::optional<SaveOutcome> refused = Refusal())
         return *refused;
@@ -303,7 +305,7 @@ SaveOutcome EditSession::SaveAs(const std::string& destName, std::optional<bool>
     ChooseWav(m_state, wav);
     try {
         UpdateFigures();
-        outcome = Write(destName);
+        outcome = Write(destName, replaceExisting);
     } catch (...) {
         m_state.WavChoiceOverride = false;
         UpdateFigures();
@@ -314,22 +316,31 @@ SaveOutcome EditSession::SaveAs(const std::string& destName, std::optional<bool>
     return outcome;
 }
 
-CueGeneration EditSession::GenerateCueSheet()
+CueGeneration EditSession::GenerateCueSheet(SessionQuestions& questions)
 {
     RequireOpen();
     if (Busy())
         throw Error(m_texts.AnotherOperationRuns);
+    const bool replace = CueSheetExists(m_fileName);
+    if (replace && !questions.Confirm(
+                       SessionQuestions::Question::ReplaceCueSheet,
+                       FormatText(m_texts.ReplaceCueSheetQuestion, {CueSheetName(m_fileName)}))) {
+        CueGeneration declined;
+        declined.CueName = CueSheetName(m_fileName);
+        declined.Declined = true;
+        return declined;
+    }
     const int32_t begin = std::max(m_trim->Value(TrimValue::Begin), 0);
     const int32_t end = std::max(m_trim->Value(TrimValue::End), 0);
     const bool levelsCurrent = m_levelsFor && *m_levelsFor == std::make_pair(begin, end);
     CueGeneration made = zefrin::GenerateCueSheet(*m_model, Context(), *m_decoder, m_fileName,
-                                                  begin, end, levelsCurrent);
+                                                  begin, end, levelsCurrent, replace);
     if (made.VolumeAnalysed)
         m_levelsFor = std::make_pair(begin, end);
     return made;
 }
 
-SplitResult EditSession::Split()
+SplitResult EditSession::Split(SessionQuestions& questions)
 {
     RequireOpen();
     if (Busy())
@@ -339,7 +350,18 @@ SplitResult EditSession::Split()
     controls.FadeIn = m_fadeIn;
     controls.FadeOut = m_fadeOut;
     // The figures follow every track and keep the last one's, as the window shows them.
-    return SplitByCueSheet(*m_model, Context(), m_state, m_fileName, controls);
+    const auto replaceTracks = [&](const std::vector<std::string>& existing) {
+        // A few names say enough; a long list would not fit a message box.
+        constexpr size_t Shown = 5;
+        std::string names;
+        for (size_t i = 0; i < existing.size() && i < Shown; ++i)
+            names += (i == 0 ? "" : ", ") + existing[i];
+        if (existing.size() > Shown)
+            names += ", ... (" + std::to_string(existing.size()) + ")";
+        return questions.Confirm(SessionQuestions::Question::ReplaceTracks,
+                                 FormatText(m_texts.ReplaceTracksQuestion, {names}));
+    };
+    return SplitByCueSheet(*m_model, Context(), m_state, m_fileName, controls, replaceTracks);
 }
 
 PreviewClip EditSession::ChoosePreview(PreviewPoint point, bool oneSecond)

@@ -37,6 +37,8 @@ class SessionQuestions
     enum class Question {
         Overwrite,            // MessageDlgUpdateWarning, before Save
         SaveWavWithoutHeader, // MessageDlgSaveWAVWithoutHeaderWarning, before Save
+        ReplaceCueSheet,      // ReplaceCueSheetQuestion, before Ctrl+G replaces a cue sheet
+        ReplaceTracks,        // ReplaceTracksQuestion, once before Ctrl+U replaces tracks
     };
     virtual ~SessionQuestions() = default;
     // A warning box with Yes and No; true for Yes. `text` is the message, lines joined.
@@ -130,17 +132,23 @@ class EditSession
     // MenuSaveClick.
     SaveOutcome Save(SessionQuestions& questions);
     // MenuSaveAsClick after the dialog: `destName` chosen, `wav` the dialog's file type when
-    // it was chosen there (nothing: the type SaveAsWav presets).
-    SaveOutcome SaveAs(const std::string& destName, std::optional<bool> wav = std::nullopt);
+    // it was chosen there (nothing: the type SaveAsWav presets). Without `replaceExisting`, a
+    // file already at destName is kept and the save fails with OutputExists.
+    SaveOutcome SaveAs(const std::string& destName, std::optional<bool> wav = std::nullopt,
+                       bool replaceExisting = true);
     // The name the Save As dialog proposes, for the type `wav` (nothing: the preset type).
     std::string ProposedSaveAsName(std::optional<bool> wav = std::nullopt);
     // The file type Save As presets (SaveAsWav without an override).
     bool PresetWav() const;
 
-    // Ctrl+G: the cue sheet of the opened file, from the kept frames' loudness.
-    CueGeneration GenerateCueSheet();
-    // Ctrl+U: the tracks of the cue sheet, each with the current volume and fades.
-    SplitResult Split();
+    // Ctrl+G: the cue sheet of the opened file, from the kept frames' loudness. A cue sheet
+    // already beside the file is replaced only when the question is answered Yes; No leaves
+    // everything as it was (`Declined`, nothing decoded or written).
+    CueGeneration GenerateCueSheet(SessionQuestions& questions);
+    // Ctrl+U: the tracks of the cue sheet, each with the current volume and fades. Track files
+    // already in the album folder are replaced only when one question for them all is
+    // answered Yes; No writes no track (`Declined`).
+    SplitResult Split(SessionQuestions& questions);
 
     // The preview buttons (BitBtnTestBeginClick, BitBtnTestEndClick): the clip at `point` for
     // the current trimming points, volume controls and settings (SpinEditPreviewLength, or one
@@ -180,7 +188,7 @@ class EditSession
   private:
     void RequireOpen() const;
     std::optional<SaveOutcome> Refusal() const;
-    SaveOutcome Write(const std::string& destName);
+    SaveOutcome Write(const std::string& destName, bool replaceExisting = true);
     WriteParameters PreviewParameters(const PreviewClip& clip, bool louder) const;
     std::string QuestionText(const std::vector<std::string>& lines) const;
     // The state with the Save As dialog's file type, when it differs from the preset one.

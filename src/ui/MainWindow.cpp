@@ -33,6 +33,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
@@ -103,6 +104,14 @@ class WindowQuestions final : public SessionQuestions
     }
     bool Confirm(Question, const std::string& text) override
     {
+        // A question asked while the wait cursor shows gets the arrow back for its answer.
+        const bool waiting = QApplication::overrideCursor() != nullptr;
+        if (waiting)
+            QApplication::setOverrideCursor(Qt::ArrowCursor);
+        const auto restore = qScopeGuard([waiting] {
+            if (waiting)
+                QApplication::restoreOverrideCursor();
+        });
         return m_dialogs.Message(m_parent, QMessageBox::Warning, ProductName,
                                  QString::fromStdString(text),
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
@@ -1186,10 +1195,11 @@ bool MainWindow::FormKeyDown(QKeyEvent* event)
         // Both decode or write the file.
         StopWaveOut();
         Command([&] {
+            WindowQuestions questions(m_dialogs, this);
             if (key == Qt::Key_G) {
                 QApplication::setOverrideCursor(Qt::WaitCursor);
-                m_session->GenerateCueSheet();
-            } else if (!m_session->Split().Found) {
+                m_session->GenerateCueSheet(questions);
+            } else if (!m_session->Split(questions).Found) {
                 m_dialogs.Beep();
             }
         });

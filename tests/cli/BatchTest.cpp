@@ -66,9 +66,10 @@ TEST_F(Batch, FoldersGiveTheirAudioFilesInOrderAndAFailureDoesNotStopTheRest)
     const CommandResult flat = RunProgram({"info", "--json", music.string(), single});
     EXPECT_EQ(flat.ExitCode, 1) << flat.Err;
     const std::vector<std::string> lines = Lines(flat.Out);
-    ASSERT_EQ(lines.size(), 4u) << flat.Out;
-    const std::string names[] = {"a.mp3", "bad.mp3", "c.mp3", "c.mp3"};
-    for (size_t i = 0; i < 4; ++i) {
+    // c.mp3, named again after its folder, is one file: it comes once.
+    ASSERT_EQ(lines.size(), 3u) << flat.Out;
+    const std::string names[] = {"a.mp3", "bad.mp3", "c.mp3"};
+    for (size_t i = 0; i < 3; ++i) {
         EXPECT_TRUE(lines[i].starts_with("{\"File\": \"")) << lines[i];
         EXPECT_NE(lines[i].find(names[i] + "\""), std::string::npos) << lines[i];
     }
@@ -76,7 +77,7 @@ TEST_F(Batch, FoldersGiveTheirAudioFilesInOrderAndAFailureDoesNotStopTheRest)
     EXPECT_NE(lines[0].find("\"FrameCount\""), std::string::npos) << lines[0];
     // The failure named on the error stream, and the summary last.
     EXPECT_NE(flat.Err.find((music / "bad.mp3").string() + ": "), std::string::npos) << flat.Err;
-    EXPECT_TRUE(flat.Err.ends_with("4 files, 3 done, 1 failed\n")) << flat.Err;
+    EXPECT_TRUE(flat.Err.ends_with("3 files, 2 done, 1 failed\n")) << flat.Err;
 
     const CommandResult deep = RunProgram({"info", "-r", music.string()});
     EXPECT_EQ(deep.ExitCode, 1);

@@ -231,7 +231,8 @@ TEST_F(CueCommand, HandWrittenCueSheetNamesFolderAndFilesAndTracksTakeTheVolume)
     ASSERT_GT(tone, 6000);
 
     // Four steps of 1.5 dB double the amplitude; the fade-in of 2.1 s holds the start down.
-    const CommandResult louder = RunCli("split --gain 4 --fade-in 11 " + Q(album), work);
+    // The tracks of the first split are there: only --force replaces them.
+    const CommandResult louder = RunCli("split --force --gain 4 --fade-in 11 " + Q(album), work);
     ASSERT_EQ(louder.ExitCode, 0) << louder.Err;
     for (const fs::path& track : {first, second}) {
         SCOPED_TRACE(track.filename().string());

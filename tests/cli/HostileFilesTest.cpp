@@ -166,7 +166,8 @@ TEST_F(HostileFiles, KilledSplitLeavesOnlyWholeTracks)
     const fs::path song = Place("song.mp3", Song(20000));
     test::WriteFileText(m_dir / "song.cue", ThreeTracks);
     const fs::path album = m_dir / "Album";
-    const std::vector<std::string> split{"split", "--gain", "2", song.string()};
+    // Each run replaces the tracks of the one before.
+    const std::vector<std::string> split{"split", "--force", "--gain", "2", song.string()};
     const microseconds whole = RunKilled(split, microseconds(-1));
     ASSERT_EQ(test::Listing(album), TrackNames);
     std::vector<Bytes> expected;
@@ -229,7 +230,7 @@ TEST_F(HostileFiles, FullDiskLeavesNoPartialOutputAndKeepsOlderFiles)
             test::WriteFileText(disk / "small.cue", "REM an older cue sheet\r\n");
         },
         [&] {
-            const CommandResult r = RunCli("cue " + Q(disk / "small.mp3"));
+            const CommandResult r = RunCli("cue --force " + Q(disk / "small.mp3"));
             return std::to_string(r.ExitCode) + "|" + std::to_string(SaysDiskFull(r.Err)) + "|" +
                    test::ReadFileText(disk / "small.cue") + "|" +
                    std::to_string(test::Listing(disk).size());
@@ -318,9 +319,12 @@ TEST_F(HostileFiles, LinksAtOutputNamesAreReplacedOrRefusedNeverWrittenThrough)
     fs::create_directory(m_dir / "elsewhere");
     test::WriteFileText(m_dir / "elsewhere" / "victim", "not yours");
 
-    // A cue sheet name that links to another file.
+    // A cue sheet name that links to another file: kept without --force, replaced with it.
     fs::create_symlink(m_dir / "elsewhere" / "victim", m_dir / "small.cue");
     CommandResult r = RunCli("cue " + Q(small));
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_TRUE(fs::is_symlink(m_dir / "small.cue"));
+    r = RunCli("cue --force " + Q(small));
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_FALSE(fs::is_symlink(m_dir / "small.cue"));
     EXPECT_NE(test::ReadFileText(m_dir / "small.cue").find("FILE "), std::string::npos);
@@ -340,7 +344,7 @@ TEST_F(HostileFiles, LinksAtOutputNamesAreReplacedOrRefusedNeverWrittenThrough)
     fs::remove(m_dir / "Album");
     fs::create_directory(m_dir / "Album");
     fs::create_symlink(m_dir / "elsewhere" / "victim", m_dir / "Album" / "01.mp3");
-    r = RunCli("split " + Q(song));
+    r = RunCli("split --force " + Q(song));
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_FALSE(fs::is_symlink(m_dir / "Album" / "01.mp3"));
     EXPECT_GT(fs::file_size(m_dir / "Album" / "01.mp3"), 1000u);

@@ -95,8 +95,10 @@ TEST_F(SaveCommand, UsageErrorsNameTheProblemAndWriteNothing)
         {"save " + file, "save needs either -o OUT (Save As) or --in-place (Save)"},
         {"save --in-place -o " + Q(out) + " " + file,
          "save needs either -o OUT (Save As) or --in-place (Save)"},
-        {"save --in-place --wav " + file,
-         "--wav is a choice of Save As; Save follows CheckBoxSaveWAV"},
+        {"save --in-place -n " + file,
+         "--no-clobber keeps an existing OUT; Save (--in-place) has none"},
+        {"save --in-place --wav --set CheckBoxSaveWAV=0 " + file,
+         "--wav and --set CheckBoxSaveWAV both choose the file type of Save; give one of them"},
         {"save --wav --mp3 -o " + Q(out) + " " + file,
          "--wav and --mp3 choose the same file type; give one of them"},
         {"save --begin 3 --begin-time 1 -o " + Q(out) + " " + file,
@@ -228,16 +230,28 @@ TEST_F(SaveCommand, SaveInPlaceRewritesTheFileAndSavingAgainChangesNothing)
     EXPECT_EQ(JsonNumber(renamed.Out, "ActualSize"), long(fs::file_size(named)));
 }
 
-// The window asks before it saves a .wav file that has a WAV header without one; the tool
-// says what the question says and goes on.
-TEST_F(SaveCommand, SavingAWavFileWithoutItsHeaderWarnsAndWritesPlainMp3)
+// The window asks before it saves a .wav file that has a WAV header without one. The tool
+// asks nobody: it writes such a file only when told which of the two it is to be.
+TEST_F(SaveCommand, SavingAWavFileInPlaceNeedsTheTypeSaid)
 {
     const fs::path wav = m_dir / "song.wav";
     const CommandResult made = RunCli("save --wav -o " + Q(wav) + " " + Q(s_source));
     ASSERT_EQ(made.ExitCode, 0) << made.Err;
     EXPECT_EQ(FfprobeFormat(wav), "mp3\nwav\n");
+    const test::Bytes wrapped = test::ReadFileBytes(wav);
 
-    const CommandResult saved = RunCli("save --in-place " + Q(wav));
+    const CommandResult refused = RunCli("save --in-place " + Q(wav));
+    EXPECT_EQ(refused.ExitCode, 1);
+    EXPECT_NE(refused.Err.find("--mp3 saves it without the header, --wav keeps the header"),
+              std::string::npos)
+        << refused.Err;
+    EXPECT_EQ(test::ReadFileBytes(wav), wrapped);
+
+    const CommandResult kept = RunCli("save --in-place --wav --gain 1 " + Q(wav));
+    ASSERT_EQ(kept.ExitCode, 0) << kept.Err;
+    EXPECT_EQ(FfprobeFormat(wav), "mp3\nwav\n");
+
+    const CommandResult saved = RunCli("save --in-place --mp3 " + Q(wav));
     ASSERT_EQ(saved.ExitCode, 0) << saved.Err;
     EXPECT_EQ(saved.Err, "warning: The file 'song.wav' is going to be saved without WAV header, "
                          "since the option setting 'Save with .WAV extension' is currently "

@@ -34,7 +34,7 @@ TEST(NewFile, TakesTheNameOnlyWhenCommitted)
     const fs::path out = dir / "out.mp3";
     WriteFileText(out, "older");
     {
-        NewFile file(AT_FDCWD, out.string(), "Can't create destination file");
+        NewFile file(AT_FDCWD, out.string(), "Can't create destination file", "Not a regular file");
         file.Write("new bytes", 9);
         // Nothing shows until the commit: not under the name, not under another.
         EXPECT_EQ(ReadFileText(out), "older");
@@ -45,7 +45,7 @@ TEST(NewFile, TakesTheNameOnlyWhenCommitted)
 
     // The file it replaces passes on its permissions.
     fs::permissions(out, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    NewFile file(AT_FDCWD, out.string(), "Can't create destination file");
+    NewFile file(AT_FDCWD, out.string(), "Can't create destination file", "Not a regular file");
     file.Write("new bytes", 9);
     file.Commit();
     EXPECT_EQ(ReadFileText(out), "new bytes");
@@ -59,7 +59,7 @@ TEST(NewFile, ReplacesALinkAtTheNameAndLeavesItsTarget)
     TempDir dir;
     WriteFileText(dir / "victim.txt", "keep me");
     fs::create_symlink(dir / "victim.txt", dir / "out.cue");
-    NewFile file(AT_FDCWD, (dir / "out.cue").string(), "Can't create file");
+    NewFile file(AT_FDCWD, (dir / "out.cue").string(), "Can't create file", "Not a regular file");
     file.Write("REM", 3);
     file.Commit();
     EXPECT_FALSE(fs::is_symlink(dir / "out.cue"));
@@ -71,12 +71,12 @@ TEST(NewFile, WithoutReplacingKeepsTheFileThatHasTheName)
 {
     TempDir dir;
     WriteFileText(dir / "a.cue", "theirs");
-    NewFile taken(AT_FDCWD, (dir / "a.cue").string(), "Can't create file");
+    NewFile taken(AT_FDCWD, (dir / "a.cue").string(), "Can't create file", "Not a regular file");
     taken.Write("ours", 4);
     EXPECT_FALSE(taken.CommitWithoutReplacing());
     EXPECT_EQ(ReadFileText(dir / "a.cue"), "theirs");
 
-    NewFile free(AT_FDCWD, (dir / "b.cue").string(), "Can't create file");
+    NewFile free(AT_FDCWD, (dir / "b.cue").string(), "Can't create file", "Not a regular file");
     free.Write("ours", 4);
     EXPECT_TRUE(free.CommitWithoutReplacing());
     EXPECT_EQ(ReadFileText(dir / "b.cue"), "ours");
@@ -89,7 +89,7 @@ TEST(NewFile, RelativeToAnOpenFolder)
     fs::create_directory(dir / "album");
     const int folder = open((dir / "album").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(folder, 0);
-    NewFile file(folder, "01.mp3", "Can't create destination file");
+    NewFile file(folder, "01.mp3", "Can't create destination file", "Not a regular file");
     file.Write("x", 1);
     file.Commit();
     close(folder);
@@ -101,7 +101,7 @@ TEST(NewFile, FailuresNameTheirTextAndTheSystemsText)
     TempDir dir;
     try {
         NewFile file(AT_FDCWD, (dir / "missing" / "out.mp3").string(),
-                     "Can't create destination file");
+                     "Can't create destination file", "Not a regular file");
         ADD_FAILURE() << "a file in a missing folder";
     } catch (const SystemError& e) {
         EXPECT_EQ(std::string(e.what()),
@@ -124,7 +124,7 @@ TEST(NewFile, RemovesOnlyTheTemporaryFilesOfEndedSaves)
     fs::create_symlink(dir / "song.mp3", dir / linked);
     WriteFileText(dir / "song.mp3", "older");
 
-    NewFile file(AT_FDCWD, (dir / "song.mp3").string(), "Can't change file");
+    NewFile file(AT_FDCWD, (dir / "song.mp3").string(), "Can't change file", "Not a regular file");
     std::vector<std::string> expected{alive, other, unlike, linked, "song.mp3"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Listing(dir.Path()), expected);
@@ -142,7 +142,8 @@ TEST(NewFile, LongNamesKeepTheirTemporaryNamesWithinTheLimit)
     // Never the first byte of a character alone at the cut.
     const std::string kept = prefix.substr(1, prefix.size() - 1 - 8);
     EXPECT_EQ(kept.size() % 2, 0u);
-    NewFile file(AT_FDCWD, (dir / name).string(), "Can't create destination file");
+    NewFile file(AT_FDCWD, (dir / name).string(), "Can't create destination file",
+                 "Not a regular file");
     file.Write("x", 1);
     file.Commit();
     EXPECT_EQ(ReadFileText(dir / name), "x");

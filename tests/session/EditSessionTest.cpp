@@ -202,7 +202,8 @@ TEST_F(EditSessionTest, OneLongOperationAtATime)
         refused.push_back(session->Save(Questions).Outcome);
         refused.push_back(session->SaveAs((m_dir / "out.mp3").string()).Outcome);
         refused.push_back(session->Open(song.string(), Questions));
-        EXPECT_THROW(session->Split(), Error);
+        AgreeingQuestions questions;
+        EXPECT_THROW(session->Split(questions), Error);
         session->Close();
     };
     try {

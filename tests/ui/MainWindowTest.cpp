@@ -385,6 +385,56 @@ class MainWindowTest : public QObject
         QCOMPARE(window->Settings().RadioGroupTrimAggressivity, aggressivity->ItemIndex());
     }
 
+    // A cue sheet or track files already there are replaced only after a question answered
+    // Yes: one question for the cue sheet, one for all the tracks of a split.
+    void cueSheetAndTracksAskBeforeReplacing()
+    {
+        test::TempDir dir;
+        const std::filesystem::path song = dir / "song.mp3";
+        std::filesystem::copy_file(m_layer3, song);
+        const std::filesystem::path cue = dir / "song.cue";
+        const std::string handWritten = "REM written by hand\r\nTITLE \"Mine\"\r\n";
+        test::WriteFileText(cue, handWritten);
+        ScriptedDialogs dialogs;
+        auto window = ShowWindow(dialogs);
+        OpenThroughMenu(*window, dialogs, song);
+        const QString question = QStringLiteral("The cue sheet \"%1\" already exists. Replace it?")
+                                     .arg(QString::fromStdString(cue.string()));
+
+        dialogs.MessageAnswers.push_back(QMessageBox::No);
+        QTest::keyClick(window.get(), Qt::Key_G, Qt::ControlModifier);
+        QCOMPARE(dialogs.Boxes.size(), 1);
+        QCOMPARE(dialogs.Boxes[0].Text, question);
+        QCOMPARE(dialogs.Boxes[0].Buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(test::ReadFileText(cue), handWritten);
+
+        dialogs.MessageAnswers.push_back(QMessageBox::Yes);
+        QTest::keyClick(window.get(), Qt::Key_G, Qt::ControlModifier);
+        QCOMPARE(dialogs.Boxes.size(), 2);
+        QVERIFY(test::ReadFileText(cue).find("FILE \"") != std::string::npos);
+
+        // The first split finds an empty folder and asks nothing.
+        test::WriteFileText(cue, "FILE \"song.mp3\" MP3\r\n  TRACK 01 AUDIO\r\n"
+                                 "    INDEX 01 00:00:00\r\n");
+        QTest::keyClick(window.get(), Qt::Key_U, Qt::ControlModifier);
+        QCOMPARE(dialogs.Boxes.size(), 2);
+        const std::filesystem::path track = dir / "song" / "01.mp3";
+        QVERIFY(std::filesystem::exists(track));
+        test::WriteFileText(track, "kept");
+
+        dialogs.MessageAnswers.push_back(QMessageBox::No);
+        QTest::keyClick(window.get(), Qt::Key_U, Qt::ControlModifier);
+        QCOMPARE(dialogs.Boxes.size(), 3);
+        QCOMPARE(dialogs.Boxes[2].Text,
+                 QStringLiteral("Track files already in the folder: 01.mp3. Replace them?"));
+        QCOMPARE(test::ReadFileText(track), std::string("kept"));
+
+        dialogs.MessageAnswers.push_back(QMessageBox::Yes);
+        QTest::keyClick(window.get(), Qt::Key_U, Qt::ControlModifier);
+        QCOMPARE(dialogs.Boxes.size(), 4);
+        QVERIFY(std::filesystem::file_size(track) > 1000);
+    }
+
     void escape_data()
     {
         QTest::addColumn<bool>("withFile");
