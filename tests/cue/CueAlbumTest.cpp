@@ -371,9 +371,9 @@ TEST_F(CueAlbumTest, GenerationRefusals)
         GenerateCueSheet(*m_file.Model, m_file.Context(), m_file.Decoder, other.string(), 0, 0,
                          true);
         ADD_FAILURE() << "no error";
-    } catch (const SystemError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Can't create file \"" + (m_dir / "other.cue").string() + "\" - Is a directory");
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "Can't create file \"" + (m_dir / "other.cue").string() +
+                                             "\" - Not a regular file");
     }
 }
 
