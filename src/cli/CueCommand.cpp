@@ -61,7 +61,8 @@ int RunCueCommand(const CliOptions& options, const SettingsRecord& settings, std
     // A freshly opened file has no normalisation shown, so the analysis always runs; no
     // trimming points are set, so it covers every frame.
     ForcedQuestions questions(options.Has("--force"), err);
-    const CueGeneration made = file.Session.GenerateCueSheet(questions);
+    CueGeneration made;
+    file.Session.GenerateCueSheet(questions, &made);
     file.Pump.Finish();
     questions.RaiseIfDeclined();
 

@@ -72,7 +72,8 @@ int RunSplitCommand(const CliOptions& options, const SettingsRecord& settings, s
     session.SetVolume(gain.value_or(session.Controls().Amplification), fadeIn, fadeOut);
 
     ForcedQuestions questions(options.Has("--force"), err);
-    const SplitResult result = session.Split(questions);
+    SplitResult result;
+    session.Split(questions, &result);
     file.Pump.Finish();
     questions.RaiseIfDeclined();
     if (!result.Found) {

@@ -84,6 +84,8 @@ inline constexpr size_t MessageStringCount = 17;
     X(SaveAsOverwritesSource,                                                                      \
       "'Save As' cannot overwrite to the source file - use 'Save' instead")                        \
     X(IsYourDiskFull, "Is your disk full?")                                                        \
+    /* The volume group before the opened file's first volume analysis */                          \
+    X(VolumeMaxUnknown, "?dB")                                                                     \
     X(OutputExists, "\"%s\" already exists")                                                     \
     X(WavTooLarge, "The output is too large for a WAV file (a WAV file holds less than 4 GiB)")    \
     X(OutputBufferTooSmall, "Output buffer too small (%s bytes)")                                  \

@@ -122,7 +122,8 @@ std::vector<std::string> ExistingTracks(const CueSheet& sheet, int folder)
 
 void SplitTracks(StreamModel& model, const EngineContext& context, EditState& state,
                  const std::string& fileName, const CueSheet& sheet, const SplitControls& controls,
-                 int folder, bool replace, SplitResult& result)
+                 int folder, bool replace, SplitResult& result,
+                 std::optional<std::pair<int32_t, int32_t>>* lastPoints)
 {
     const SettingsRecord& settings = context.Settings;
     const int32_t n = model.Info.FrameCount;
@@ -149,6 +150,8 @@ void SplitTracks(StreamModel& model, const EngineContext& context, EditState& st
             }
             begin = start;
             end = n - length - start;
+            if (lastPoints != nullptr)
+                *lastPoints = std::make_pair(begin, end);
             UpdateDiskSpaceSavingDisplay(state, model, trackSettings, begin, end);
 
             EditControls track;
@@ -181,7 +184,8 @@ void SplitTracks(StreamModel& model, const EngineContext& context, EditState& st
 
 SplitResult SplitByCueSheet(StreamModel& model, const EngineContext& context, EditState& state,
                             const std::string& fileName, const SplitControls& controls,
-                            const ReplaceTracksQuestion& replaceTracks)
+                            const ReplaceTracksQuestion& replaceTracks,
+                            std::optional<std::pair<int32_t, int32_t>>* lastPoints)
 {
     if (model.Info.FrameCount <= 0)
         throw Error(context.Texts.SplitNeedsOpenedFile);
@@ -212,7 +216,7 @@ SplitResult SplitByCueSheet(StreamModel& model, const EngineContext& context, Ed
         }
         if (!result.Declined)
             SplitTracks(model, context, state, fileName, sheet, controls, folder.Handle(), replace,
-                        result);
+                        result, lastPoints);
     } catch (...) {
         if (result.CueFromTag)
             unlink(result.CueName.c_str());

@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zefrin {
@@ -73,9 +75,11 @@ using ReplaceTracksQuestion = std::function<bool(const std::vector<std::string>&
 // SplitByCueSheet for the opened, analysed file `fileName`. The figures in `state` follow
 // every track (as the trim controls would) and keep the last track's values. Track files that
 // exist already are replaced only when `replaceTracks` says so (no question: they are);
-// otherwise a track file found meanwhile stops the split with OutputExists.
+// otherwise a track file found meanwhile stops the split with OutputExists. `lastPoints`
+// receives the trimming points (begin, end) of the last track written or attempted.
 SplitResult SplitByCueSheet(StreamModel& model, const EngineContext& context, EditState& state,
                             const std::string& fileName, const SplitControls& controls,
-                            const ReplaceTracksQuestion& replaceTracks = {});
+                            const ReplaceTracksQuestion& replaceTracks = {},
+                            std::optional<std::pair<int32_t, int32_t>>* lastPoints = nullptr);
 
 } // namespace zefrin

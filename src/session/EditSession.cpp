@@ -74,9 +74,10 @@ CommandOutcome EditSession::Open(const std::string& fileName, SessionQuestions& 
         return CommandOutcome::Busy;
     // The table keeps its place, so the trimming controls that read it stay bound to it; a
     // table sized to the file replaces its contents.
-    *m_model = StreamModel(CapacityFor(fileName, m_capacity));
+    *m_model = StreamModel(CapacityFor(fileName, FrameTableLimit()));
     m_open = false;
     m_levelsFor.reset();
+    ResetNormalisation();
     m_fileName = fileName;
     m_opened = OpenResult{};
     ++m_informationRevision;
@@ -85,16 +86,13 @@ CommandOutcome EditSession::Open(const std::string& fileName, SessionQuestions& 
     m_open = true;
     ++m_informationRevision;
     m_model->TagsKept = 1;
+    m_openedAggressivity = m_settings.RadioGroupTrimAggressivity;
     m_trim->Refresh(true);
-    // Every opening starts from the default amplification; the fades only when the settings
-    // say so.
-    const bool resetFades = m_settings.CheckBoxResetFadeControlsWhenOpen != 0;
-    SetVolume(m_settings.TrackBarDefaultAmplification, resetFades ? 0 : m_fadeIn,
-              resetFades ? 0 : m_fadeOut);
-    // The added silence starts from none at each opening when the user wants it so; the
-    // record changes, the store only at the next Apply. The command line takes its settings
-    // as given.
-    if (steps == OpeningSteps::AsSettingsSay && m_settings.CheckBoxResetAddSilenceWhenOpen != 0) {
+    ResetVolumeControls();
+    // The added silence starts from none at each opening (a re-reading too) when the user
+    // wants it so; the record changes, the store only at the next Apply. The command line
+    // takes its settings as given.
+    if (steps != OpeningSteps::None && m_settings.CheckBoxResetAddSilenceWhenOpen != 0) {
         m_settings.ComboBoxAddSilenceBeginning = 0;
         m_settings.ComboBoxAddSilenceEnd = 0;
     }
@@ -129,7 +127,85 @@ void EditSession::Close()
     m_open = false;
     ++m_informationRevision;
     m_levelsFor.reset();
+    m_normalisation.MarkerShown = false;
     m_trim->Refresh(false);
+}
+
+void EditSession::ResetNormalisation()
+{
+    m_normalisation = NormalisationShown{};
+    m_normalisation.PanelVolumeMax = m_texts.VolumeMaxUnknown;
+}
+
+void EditSession::ShowNormalisation(const NormalisationResult& found)
+{
+    m_normalisation.PanelVolumeMax = found.PanelVolumeMax;
+    // An increase-only analysis that found the file too loud leaves the marker where it was.
+    if (found.MarkerMoved) {
+        m_normalisation.MarkerShown = true;
+        m_normalisation.MarkerPosition = found.AmplificationPosition;
+    }
+}
+
+void EditSession::ResetVolumeControls()
+{
+    // Every opening starts from the default amplification; the fades only when the settings
+    // say so.
+    const bool resetFades = m_settings.CheckBoxResetFadeControlsWhenOpen != 0;
+    SetVolume(m_settings.TrackBarDefaultAmplification, resetFades ? 0 : m_fadeIn,
+              resetFades ? 0 : m_fadeOut);
+    ResetNormalisation();
+}
+
+uint32_t EditSession::FrameTableLimit() const
+{
+    return m_settings.CheckBoxUnlimitedFrameTable != 0 ? 0 : m_capacity;
+}
+
+bool EditSession::VolumeEditable() const
+{
+    return m_open && m_model->Info.Reference.Layer == LayerIII;
+}
+
+CommandOutcome EditSession::EndFromBegin()
+{
+    if (!m_open)
+        return CommandOutcome::NotOpen;
+    if (Busy())
+        return CommandOutcome::Busy;
+    m_trim->SetFrames(TrimValue::End,
+                      m_model->Info.FrameCount - std::max(m_trim->Value(TrimValue::Begin), 0));
+    return CommandOutcome::Done;
+}
+
+CommandOutcome EditSession::TrimFromPosition(TrimValue which, int64_t milliseconds)
+{
+    if (!m_open)
+        return CommandOutcome::NotOpen;
+    if (Busy())
+        return CommandOutcome::Busy;
+    const uint32_t frame = MillisecondsToFrames(
+        m_model->Info.Reference,
+        uint32_t(std::clamp<int64_t>(milliseconds, 0, std::numeric_limits<uint32_t>::max())));
+    const int64_t frames = which == TrimValue::Begin
+                               ? int64_t(frame)
+                               : int64_t(m_model->Info.FrameCount) - int64_t(frame);
+    m_trim->SetFrames(which,
+                      int32_t(std::clamp<int64_t>(frames, 0, std::numeric_limits<int32_t>::max())));
+    return CommandOutcome::Done;
+}
+
+CommandOutcome EditSession::ApplySettings(const SettingsRecord& settings,
+                                          SessionQuestions& questions)
+{
+    if (Busy())
+        return CommandOutcome::Busy;
+    ReplaceSettings(settings);
+    // The trim aggressivity shapes the opening analysis: the file is read again, an opening
+    // like any other, with the automatic silence trimming when it is on.
+    if (m_open && settings.RadioGroupTrimAggressivity != m_openedAggressivity)
+        return Open(m_fileName, questions, OpeningSteps::SilenceOnly);
+    return CommandOutcome::Done;
 }
 
 void EditSession::SetVolume(int32_t amplification, int32_t fadeIn, int32_t fadeOut)
@@ -200,6 +276,7 @@ CommandOutcome EditSession::AutoVolume(NormalisationResult* result)
                   m_model->Info.FrameCount - end, false, &found);
     m_levelsFor = std::make_pair(begin, end);
     m_amplification = found.AmplificationPosition;
+    ShowNormalisation(found);
     if (result != nullptr)
         *result = found;
     return CommandOutcome::Done;
@@ -244,8 +321,11 @@ SaveOutcome EditSession::Write(const std::string& destName, bool replaceExisting
     if (outcome.Written.CloseFile) {
         Close();
     } else if (outcome.Written.ModelUpdated) {
+        // The saved file carries the edits now: the controls start again as at an opening,
+        // so that a second Save does not apply the same gain once more.
         m_levelsFor.reset();
         m_trim->Refresh(true);
+        ResetVolumeControls();
         UpdateFigures();
     }
     return outcome;
@@ -316,40 +396,44 @@ SaveOutcome EditSession::SaveAs(const std::string& destName, std::optional<bool>
     return outcome;
 }
 
-CueGeneration EditSession::GenerateCueSheet(SessionQuestions& questions)
+CommandOutcome EditSession::GenerateCueSheet(SessionQuestions& questions, CueGeneration* made)
 {
-    RequireOpen();
     if (Busy())
-        throw Error(m_texts.AnotherOperationRuns);
+        return CommandOutcome::Busy;
+    // Not tied to an open file: the last one opened, while its frames are known.
+    if (m_fileName.empty() || m_model->Info.FrameCount <= 0)
+        return CommandOutcome::NotOpen;
     const bool replace = CueSheetExists(m_fileName);
-    if (replace && !questions.Confirm(
-                       SessionQuestions::Question::ReplaceCueSheet,
-                       FormatText(m_texts.ReplaceCueSheetQuestion, {CueSheetName(m_fileName)}))) {
-        CueGeneration declined;
-        declined.CueName = CueSheetName(m_fileName);
-        declined.Declined = true;
-        return declined;
-    }
+    if (replace &&
+        !questions.Confirm(SessionQuestions::Question::ReplaceCueSheet,
+                           FormatText(m_texts.ReplaceCueSheetQuestion, {CueSheetName(m_fileName)})))
+        return CommandOutcome::Declined;
     const int32_t begin = std::max(m_trim->Value(TrimValue::Begin), 0);
     const int32_t end = std::max(m_trim->Value(TrimValue::End), 0);
     const bool levelsCurrent = m_levelsFor && *m_levelsFor == std::make_pair(begin, end);
-    CueGeneration made = zefrin::GenerateCueSheet(*m_model, Context(), *m_decoder, m_fileName,
-                                                  begin, end, levelsCurrent, replace);
-    if (made.VolumeAnalysed)
+    const CueGeneration generated = zefrin::GenerateCueSheet(
+        *m_model, Context(), *m_decoder, m_fileName, begin, end, levelsCurrent, replace);
+    if (generated.VolumeAnalysed) {
+        // The analysis is the Auto button's: the amplification and its display follow.
         m_levelsFor = std::make_pair(begin, end);
-    return made;
+        m_amplification = generated.Normalisation.AmplificationPosition;
+        ShowNormalisation(generated.Normalisation);
+    }
+    if (made != nullptr)
+        *made = generated;
+    return CommandOutcome::Done;
 }
 
-SplitResult EditSession::Split(SessionQuestions& questions)
+CommandOutcome EditSession::Split(SessionQuestions& questions, SplitResult* result)
 {
-    RequireOpen();
     if (Busy())
-        throw Error(m_texts.AnotherOperationRuns);
+        return CommandOutcome::Busy;
+    if (!m_open)
+        return CommandOutcome::NotOpen;
     SplitControls controls;
     controls.Amplification = m_amplification;
     controls.FadeIn = m_fadeIn;
     controls.FadeOut = m_fadeOut;
-    // The figures follow every track and keep the last one's, as the window shows them.
     const auto replaceTracks = [&](const std::vector<std::string>& existing) {
         // A few names say enough; a long list would not fit a message box.
         constexpr size_t Shown = 5;
@@ -361,7 +445,32 @@ SplitResult EditSession::Split(SessionQuestions& questions)
         return questions.Confirm(SessionQuestions::Question::ReplaceTracks,
                                  FormatText(m_texts.ReplaceTracksQuestion, {names}));
     };
-    return SplitByCueSheet(*m_model, Context(), m_state, m_fileName, controls, replaceTracks);
+    // The figures follow every track and keep the last one's; the trimming controls show the
+    // last track's points, as the window's controls would after setting each.
+    std::optional<std::pair<int32_t, int32_t>> last;
+    SplitResult split;
+    try {
+        split = SplitByCueSheet(*m_model, Context(), m_state, m_fileName, controls, replaceTracks,
+                                &last);
+    } catch (...) {
+        if (last)
+            ShowTrackPoints(*last);
+        throw;
+    }
+    if (last)
+        ShowTrackPoints(*last);
+    if (result != nullptr)
+        *result = split;
+    if (!split.Found)
+        return CommandOutcome::NotFound;
+    return split.Declined ? CommandOutcome::Declined : CommandOutcome::Done;
+}
+
+void EditSession::ShowTrackPoints(const std::pair<int32_t, int32_t>& points)
+{
+    m_trim->SetFrames(TrimValue::Begin, points.first);
+    m_trim->SetFrames(TrimValue::End, points.second);
+    UpdateFigures();
 }
 
 PreviewClip EditSession::ChoosePreview(PreviewPoint point, bool oneSecond)

@@ -76,6 +76,7 @@ enum class CommandOutcome {
     Declined, // a question was answered No
     NotValid, // a trimming point is not valid: nothing was done
     NotOpen,  // no file is open
+    NotFound, // the command found nothing to work on (Ctrl+U: no cue sheet)
 };
 
 struct SaveOutcome
@@ -87,6 +88,17 @@ struct SaveOutcome
     int32_t OutputFrameCount = 0;
 };
 
+// What the volume group shows of the last volume analysis of the opened file: the figure
+// (PanelVolumeMax) and the marker under the amplification it proposed
+// (PanelVolumeNormalization). Every opening, re-reading and save that keeps the file open
+// starts again from VolumeMaxUnknown without a marker.
+struct NormalisationShown
+{
+    std::string PanelVolumeMax; // empty before any file was opened
+    bool MarkerShown = false;
+    int32_t MarkerPosition = 0; // the TrackBarAmplification position the marker stands under
+};
+
 // The frame table a session sizes to a file: room for its shortest possible frames, within
 // the 32-bit frame counts of the stream model.
 uint32_t DefaultFrameTableCapacity(uint64_t fileSize);
@@ -95,7 +107,8 @@ class EditSession
 {
   public:
     // `frameTableCapacity` 0: the table of each file is sized to it (DefaultFrameTableCapacity);
-    // the window passes FrameTableCapacity, the limit of its fixed table.
+    // the window passes FrameTableCapacity, the limit of its fixed table, which then holds
+    // unless CheckBoxUnlimitedFrameTable lets the table grow with the file.
     EditSession(const SettingsRecord& settings, const MessageTexts& texts, EventPump& pump,
                 std::unique_ptr<FrameDecoder> decoder, uint32_t frameTableCapacity = 0);
     EditSession(const EditSession&) = delete;
@@ -126,8 +139,23 @@ class EditSession
     // ButtonTrimSilenceClick: the trimming points at the digital silence.
     CommandOutcome TrimSilence();
     // ButtonAutoVolumeClick: the volume analysis of the kept frames; the amplification moves
-    // to the position it proposes.
+    // to the position it proposes, and Normalisation() shows the outcome.
     CommandOutcome AutoVolume(NormalisationResult* result = nullptr);
+    // The outcome of the last volume analysis, as the volume group shows it.
+    const NormalisationShown& Normalisation() const { return m_normalisation; }
+    // Whether the volume controls change anything: a Layer III stream is open.
+    bool VolumeEditable() const;
+    // F5: the end value set to the frame count less the begin value, through the trim rules.
+    CommandOutcome EndFromBegin();
+    // The media player's position as a trimming point (the "W" buttons): `milliseconds` from
+    // the start becomes the frame at that time, for the end counted from the file's end; as
+    // if the user typed it, so the trim rules keep it within the file.
+    CommandOutcome TrimFromPosition(TrimValue which, int64_t milliseconds);
+    // The options dialog's Apply: the record in force from now on. The opened file is read
+    // again, as at an opening, when the trim aggressivity differs from the one its analysis
+    // used. While a long operation runs nothing changes (Busy): the caller keeps the record
+    // and applies it when the operation has ended.
+    CommandOutcome ApplySettings(const SettingsRecord& settings, SessionQuestions& questions);
 
     // MenuSaveClick.
     SaveOutcome Save(SessionQuestions& questions);
@@ -141,14 +169,17 @@ class EditSession
     // The file type Save As presets (SaveAsWav without an override).
     bool PresetWav() const;
 
-    // Ctrl+G: the cue sheet of the opened file, from the kept frames' loudness. A cue sheet
-    // already beside the file is replaced only when the question is answered Yes; No leaves
-    // everything as it was (`Declined`, nothing decoded or written).
-    CueGeneration GenerateCueSheet(SessionQuestions& questions);
-    // Ctrl+U: the tracks of the cue sheet, each with the current volume and fades. Track files
-    // already in the album folder are replaced only when one question for them all is
-    // answered Yes; No writes no track (`Declined`).
-    SplitResult Split(SessionQuestions& questions);
+    // Ctrl+G: the cue sheet of the last file opened (also after it was closed), from the
+    // kept frames' loudness; NotOpen before any file was opened. The analysis is the Auto
+    // button's: the amplification and Normalisation() follow it. A cue sheet already beside
+    // the file is replaced only when the question is answered Yes; No leaves everything as it
+    // was (Declined, nothing decoded or written).
+    CommandOutcome GenerateCueSheet(SessionQuestions& questions, CueGeneration* made = nullptr);
+    // Ctrl+U: the tracks of the cue sheet of the opened file, each with the current volume and
+    // fades; NotFound without a cue sheet. Track files already in the album folder are
+    // replaced only when one question for them all is answered Yes; No writes no track
+    // (Declined). The trimming controls keep the last track's values, as the split left them.
+    CommandOutcome Split(SessionQuestions& questions, SplitResult* result = nullptr);
 
     // The preview buttons (BitBtnTestBeginClick, BitBtnTestEndClick): the clip at `point` for
     // the current trimming points, volume controls and settings (SpinEditPreviewLength, or one
@@ -177,6 +208,9 @@ class EditSession
     // 0: each file's table is sized to it (DefaultFrameTableCapacity); takes effect at the next
     // opening.
     void SetFrameTableCapacity(uint32_t capacity) { m_capacity = capacity; }
+    // The frame table the next opening makes: the fixed limit unless CheckBoxUnlimitedFrameTable
+    // is on; 0 sizes it to the file.
+    uint32_t FrameTableLimit() const;
     const MessageTexts& Texts() const { return m_texts; }
     EngineContext Context() const { return EngineContext{m_settings, m_texts, m_pump}; }
     // The figures for the current controls (UpdateDiskSpaceSavingDisplay).
@@ -210,6 +244,15 @@ class EditSession
     std::string m_fileName;
     OpenResult m_opened;
     uint64_t m_informationRevision = 0;
+    void ShowTrackPoints(const std::pair<int32_t, int32_t>& points);
+    void ResetNormalisation();
+    void ShowNormalisation(const NormalisationResult& found);
+    // The controls as an opening leaves them: amplification at its default, fades at 0 when
+    // the settings say so, no normalisation shown.
+    void ResetVolumeControls();
+
+    NormalisationShown m_normalisation;
+    int32_t m_openedAggressivity = 0; // RadioGroupTrimAggressivity of the last reading
     // The kept frames whose Levels a completed volume analysis left (begin, end), if any.
     std::optional<std::pair<int32_t, int32_t>> m_levelsFor;
 };

@@ -246,23 +246,14 @@ void MainWindow::MakeSession()
 {
     // The stored settings come at the first activation.
     const SettingsRecord defaults = DefaultSettings();
-    m_session = std::make_unique<EditSession>(defaults, m_texts, *m_pump,
-                                              std::make_unique<Mp3FrameDecoder>(),
-                                              FrameTableCapacityFor(defaults));
+    m_session = std::make_unique<EditSession>(
+        defaults, m_texts, *m_pump, std::make_unique<Mp3FrameDecoder>(), FrameTableCapacity);
     m_session->Trim().SetChangeHandler([this](TrimValue) { ShowTrim(); });
-}
-
-uint32_t MainWindow::FrameTableCapacityFor(const SettingsRecord& settings)
-{
-    // The window's table holds FrameTableCapacity records unless the user lets it grow with
-    // the file, as zefrin-cli's does.
-    return settings.CheckBoxUnlimitedFrameTable != 0 ? 0 : FrameTableCapacity;
 }
 
 void MainWindow::UseSettings(const SettingsRecord& settings)
 {
     m_session->ReplaceSettings(settings);
-    m_session->SetFrameTableCapacity(FrameTableCapacityFor(settings));
 }
 
 void MainWindow::ApplyStartupLanguage()
@@ -631,7 +622,6 @@ void MainWindow::FormActivate()
             SettingsRecord settings = Settings();
             ReadSettings(settings, *m_store);
             UseSettings(settings);
-            m_windows->Options->SetLastAppliedAggressivity(settings.RadioGroupTrimAggressivity);
         } catch (const Error& error) {
             ShowError(m_dialogs, this, error.what());
         }
@@ -689,15 +679,20 @@ void MainWindow::ApplyColour()
     setPalette(palette);
 }
 
-void MainWindow::ApplySettings(const SettingsRecord& record, bool aggressivityChanged)
+bool MainWindow::ApplySettings(const SettingsRecord& record)
 {
     // An analysis in progress keeps the record it started with; the dialog's Apply caption
     // stays red, the change pending.
-    if (m_session->Busy()) {
+    CommandOutcome outcome = CommandOutcome::Done;
+    Command([&] {
+        WindowQuestions questions(m_dialogs, this);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        outcome = m_session->ApplySettings(record, questions);
+    });
+    if (outcome == CommandOutcome::Busy) {
         m_dialogs.Beep();
-        return;
+        return false;
     }
-    UseSettings(record);
     if (m_store) {
         try {
             WriteSettings(record, *m_store);
@@ -707,20 +702,13 @@ void MainWindow::ApplySettings(const SettingsRecord& record, bool aggressivityCh
         }
     }
     ApplyDisplayOptions();
-    // The trim aggressivity shapes the opening analysis: the open file is read again, with
-    // the automatic silence trimming when it is on.
-    if (aggressivityChanged && m_session->IsOpen())
-        Command([&] {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            WindowQuestions questions(m_dialogs, this);
-            m_session->Open(m_session->FileName(), questions, OpeningSteps::SilenceOnly);
-        });
     ShowTrimValues();
     ApplyColour();
     for (ColouredWindow* window : {static_cast<ColouredWindow*>(m_windows->AdvancedInfo.get()),
                                    static_cast<ColouredWindow*>(m_windows->About.get())})
         if (window->isVisible())
             window->ApplyColour();
+    return true;
 }
 
 void MainWindow::ShowLanguageDialog()
@@ -749,7 +737,7 @@ void MainWindow::Command(const std::function<void()>& command)
 void MainWindow::RefreshTrimControls()
 {
     const bool open = m_session->IsOpen();
-    const bool layer3 = open && m_session->Model().Info.Reference.Layer == LayerIII;
+    const bool layer3 = m_session->VolumeEditable();
     {
         ShowingScope showing(m_showing);
         for (QWidget* control : findChildren<QWidget*>()) {
@@ -807,7 +795,7 @@ void MainWindow::ShowFileInformation()
     m_editCrc->setText(QString::fromStdString(info.EditCRC));
     m_editEnding->setText(QString::fromStdString(info.EditEnding));
     QPalette palette = m_editEnding->palette();
-    palette.setColor(QPalette::Text, info.EditEnding == m_texts.InfoEndingAbrupt
+    palette.setColor(QPalette::Text, m_session->Model().Info.EndingAbrupt
                                          ? QColor(Qt::red)
                                          : m_editBitrate->palette().color(QPalette::Text));
     m_editEnding->setPalette(palette);
@@ -853,6 +841,20 @@ void MainWindow::ShowVolume()
     m_fadeIn->setValue(controls.FadeIn);
     m_fadeOut->setValue(controls.FadeOut);
     m_panelVolume->setText(QString::fromStdString(AmplificationText(controls.Amplification)));
+    const NormalisationShown& normalisation = m_session->Normalisation();
+    if (!normalisation.PanelVolumeMax.empty())
+        m_panelVolumeMax->setText(QString::fromStdString(normalisation.PanelVolumeMax));
+    if (normalisation.MarkerShown && m_session->IsOpen()) {
+        const QRect bar = m_amplification->geometry();
+        m_panelVolumeNormalization->move(NormalisationMarkerLeft(bar.left(), bar.width(),
+                                                                 logicalDpiX(),
+                                                                 normalisation.MarkerPosition),
+                                         bar.bottom() + 1);
+        m_panelVolumeNormalization->raise();
+        m_panelVolumeNormalization->show();
+    } else {
+        m_panelVolumeNormalization->hide();
+    }
 }
 
 void MainWindow::TrimSpinChanged(TrimValue which, int frames)
@@ -895,7 +897,6 @@ void MainWindow::OpenSelectedFile(const QString& fileName)
     m_openDialogFileName = fileName;
     Command([&] {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        m_panelVolumeMax->setText(QStringLiteral("?dB"));
         WindowQuestions questions(m_dialogs, this);
         m_session->Open(fileName.toStdString(), questions);
     });
@@ -988,19 +989,7 @@ void MainWindow::ButtonAutoVolumeClick()
     StopWaveOut();
     Command([&] {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        NormalisationResult result;
-        if (m_session->AutoVolume(&result) != CommandOutcome::Done)
-            return;
-        m_panelVolumeMax->setText(QString::fromStdString(result.PanelVolumeMax));
-        if (result.MarkerMoved) {
-            const QRect bar = m_amplification->geometry();
-            m_panelVolumeNormalization->move(NormalisationMarkerLeft(bar.left(), bar.width(),
-                                                                     logicalDpiX(),
-                                                                     result.AmplificationPosition),
-                                             bar.bottom() + 1);
-            m_panelVolumeNormalization->raise();
-            m_panelVolumeNormalization->show();
-        }
+        m_session->AutoVolume();
     });
 }
 
@@ -1118,25 +1107,14 @@ void MainWindow::BitBtnWinAmpGetTrimEndClick()
 void MainWindow::SetTrimFromPlayer(TrimValue which)
 {
     // The last poll found no player playing or paused: the buttons do nothing.
-    if (!m_session->IsOpen() || m_session->Busy() || !m_playerLink->Playing())
+    if (!m_playerLink->Playing())
         return;
     // A player that quit since the poll, or one without a usable position, changes nothing:
     // it never becomes frame 0 or the end of the file.
     const std::optional<int64_t> milliseconds = m_playerLink->PositionMilliseconds();
     if (!milliseconds)
         return;
-    const uint32_t frame = MillisecondsToFrames(
-        m_session->Model().Info.Reference,
-        uint32_t(std::min<int64_t>(*milliseconds, std::numeric_limits<uint32_t>::max())));
-    const int64_t frames = which == TrimValue::Begin
-                               ? int64_t(frame)
-                               : int64_t(m_session->Model().Info.FrameCount) - frame;
-    // As if the user typed the frame number: the trimming controls keep it within the file
-    // and move the other values.
-    Command([&] {
-        m_session->Trim().SetFrames(
-            which, int32_t(std::clamp<int64_t>(frames, 0, std::numeric_limits<int32_t>::max())));
-    });
+    Command([&] { m_session->TrimFromPosition(which, *milliseconds); });
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
@@ -1168,13 +1146,7 @@ bool MainWindow::FormKeyDown(QKeyEvent* event)
         return true;
     }
     if (key == Qt::Key_F5) {
-        if (!m_session->Busy() && m_session->IsOpen()) {
-            const int32_t begin = m_session->Trim().Value(TrimValue::Begin);
-            Command([&] {
-                m_session->Trim().SetFrames(TrimValue::End,
-                                            m_session->Model().Info.FrameCount - begin);
-            });
-        }
+        Command([&] { m_session->EndFromBegin(); });
         return true;
     }
     if (key == Qt::Key_F10) {
@@ -1188,21 +1160,21 @@ bool MainWindow::FormKeyDown(QKeyEvent* event)
         return true;
     }
     if (modifiers == Qt::ControlModifier && (key == Qt::Key_G || key == Qt::Key_U)) {
-        if (m_session->Busy() || !m_session->IsOpen()) {
-            m_dialogs.Beep();
-            return true;
-        }
         // Both decode or write the file.
         StopWaveOut();
+        CommandOutcome outcome = CommandOutcome::Done;
         Command([&] {
             WindowQuestions questions(m_dialogs, this);
             if (key == Qt::Key_G) {
                 QApplication::setOverrideCursor(Qt::WaitCursor);
-                m_session->GenerateCueSheet(questions);
-            } else if (!m_session->Split(questions).Found) {
-                m_dialogs.Beep();
+                outcome = m_session->GenerateCueSheet(questions);
+            } else {
+                outcome = m_session->Split(questions);
             }
         });
+        if (outcome == CommandOutcome::Busy || outcome == CommandOutcome::NotOpen ||
+            outcome == CommandOutcome::NotFound)
+            m_dialogs.Beep();
         return true;
     }
     if (key == Qt::Key_Escape && modifiers == Qt::NoModifier) {

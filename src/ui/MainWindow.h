@@ -59,7 +59,7 @@ class MainWindow : public QMainWindow, public OptionsHost
     // The settings in force: the session's record, read from the per-user store at the first
     // activation.
     const SettingsRecord& Settings() const override { return m_session->Settings(); }
-    void ApplySettings(const SettingsRecord& record, bool aggressivityChanged) override;
+    bool ApplySettings(const SettingsRecord& record) override;
     void ShowLanguageDialog() override;
     SecondaryWindows& Windows() { return *m_windows; }
 
@@ -143,7 +143,6 @@ class MainWindow : public QMainWindow, public OptionsHost
     // The window colour CheckBox_ColorClassicTheme selects.
     void ApplyColour();
     void OpenStartupFile();
-    static uint32_t FrameTableCapacityFor(const SettingsRecord& settings);
     // Puts `settings` in force for the next commands.
     void UseSettings(const SettingsRecord& settings);
     // Shift+F5 and Shift+F6: all settings to and from Zefrin.ini in the program folder. An

@@ -14,10 +14,12 @@ class OptionsHost
     // The settings record in force (the one the editing session works with).
     virtual const SettingsRecord& Settings() const = 0;
     // Apply after the dialog collected its controls: the record replaces the one in force and
-    // is written to the per-user store; then the display options, the reopening of an open
-    // file when `aggressivityChanged` (with the automatic silence trimming when set), the
-    // disk-space figures and the window colours follow. Errors are shown by the host.
-    virtual void ApplySettings(const SettingsRecord& record, bool aggressivityChanged) = 0;
+    // is written to the per-user store; then the display options, the reading again of an
+    // open file when the session finds it needed, the disk-space figures and the window
+    // colours follow. Errors are shown by the host. False when the record could not be put in
+    // force now (a long operation runs): nothing was applied, and the dialog keeps the edits
+    // pending.
+    virtual bool ApplySettings(const SettingsRecord& record) = 0;
     // The language dialog, modal.
     virtual void ShowLanguageDialog() = 0;
 };

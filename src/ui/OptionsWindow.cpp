@@ -216,7 +216,6 @@ OptionsWindow::OptionsWindow(OptionsHost& host, SettingsStore* store)
     RestoreWindowPlacement(*this, m_store, FormOptions);
 
     TagSettingsControls();
-    m_lastAppliedAggressivity = m_host.Settings().RadioGroupTrimAggressivity;
     HookChangeNotification();
 }
 
@@ -930,19 +929,23 @@ void OptionsWindow::ButtonResetDefaultsClick()
     CheckControlChange();
 }
 
+bool OptionsWindow::ApplyControls()
+{
+    const bool applied = m_host.ApplySettings(CollectSettings());
+    CheckControlChange();
+    return applied;
+}
+
 void OptionsWindow::ButtonApplyClick()
 {
-    const SettingsRecord record = CollectSettings();
-    const bool aggressivityChanged = record.RadioGroupTrimAggressivity != m_lastAppliedAggressivity;
-    m_host.ApplySettings(record, aggressivityChanged);
-    m_lastAppliedAggressivity = record.RadioGroupTrimAggressivity;
-    CheckControlChange();
+    ApplyControls();
 }
 
 void OptionsWindow::ButtonOKClick()
 {
-    ButtonApplyClick();
-    hide();
+    // Edits that could not be applied are never dropped by closing the dialog over them.
+    if (ApplyControls())
+        hide();
 }
 
 void OptionsWindow::ButtonCancelClick()

@@ -52,15 +52,11 @@ class OptionsWindow : public QWidget
 
     // True while the controls hold a loaded record (from the first show on).
     bool SettingsLoaded() const { return m_settingsLoaded; }
-    // The aggressivity that the last Apply (or the start-up's reading of the store) put in force:
-    // Apply tells the host whether it changed since.
-    void SetLastAppliedAggressivity(int32_t aggressivity)
-    {
-        m_lastAppliedAggressivity = aggressivity;
-    }
 
     void ButtonResetDefaultsClick();
     void ButtonApplyClick();
+    // False when the host could not apply the record now; the edits stay pending.
+    bool ApplyControls();
     void ButtonOKClick();
     void ButtonCancelClick();
 
@@ -102,7 +98,6 @@ class OptionsWindow : public QWidget
     OptionsHost& m_host;
     SettingsStore* m_store;
     bool m_settingsLoaded = false;
-    int32_t m_lastAppliedAggressivity = 0;
 
     QTabWidget* m_pageControl = nullptr;
     QWidget* m_id3Page = nullptr;

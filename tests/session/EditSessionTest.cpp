@@ -184,6 +184,133 @@ TEST_F(EditSessionTest, OpeningResetsTheAmplificationAndTheFadesAsTheSettingsSay
     }
 }
 
+// What the volume group shows is the session's: every analysis shows its outcome, and every
+// opening, re-reading and save that keeps the file open starts again from "?dB" with the
+// controls at their opening values, so that a second Save never applies the gain again.
+TEST_F(EditSessionTest, NormalisationShownFollowsEveryAnalysisAndEveryOpening)
+{
+    const fs::path song = Song();
+    Settings.CheckBoxCloseAfterSave = 0;
+    Settings.CheckBoxOverwriteAsk = 0;
+    auto session = MakeSession();
+    session->Open(song.string(), Questions);
+    EXPECT_EQ(session->Normalisation().PanelVolumeMax, "?dB");
+    EXPECT_FALSE(session->Normalisation().MarkerShown);
+
+    ASSERT_EQ(session->AutoVolume(), CommandOutcome::Done);
+    const NormalisationShown found = session->Normalisation();
+    EXPECT_EQ(found.PanelVolumeMax.front(), '+') << found.PanelVolumeMax;
+    EXPECT_TRUE(found.MarkerShown);
+    EXPECT_EQ(found.MarkerPosition, session->Controls().Amplification);
+    EXPECT_GT(found.MarkerPosition, 0);
+
+    ASSERT_EQ(session->Save(Questions).Outcome, CommandOutcome::Done);
+    ASSERT_TRUE(session->IsOpen());
+    const test::Bytes once = test::ReadFileBytes(song);
+    EXPECT_EQ(session->Controls().Amplification, Settings.TrackBarDefaultAmplification);
+    EXPECT_EQ(session->Normalisation().PanelVolumeMax, "?dB");
+    EXPECT_FALSE(session->Normalisation().MarkerShown);
+    session->Save(Questions);
+    EXPECT_EQ(test::ReadFileBytes(song), once) << "the second Save raised the gain again";
+
+    // The opening's own normalisation, and Ctrl+G's analysis, show theirs too.
+    Settings.CheckBoxAutoNormalizeVolume = 1;
+    auto automatic = MakeSession();
+    automatic->Open(Song("other.mp3").string(), Questions);
+    EXPECT_NE(automatic->Normalisation().PanelVolumeMax, "?dB");
+    EXPECT_TRUE(automatic->Normalisation().MarkerShown);
+    Settings.CheckBoxAutoNormalizeVolume = 0;
+    auto cue = MakeSession();
+    cue->Open(Song("third.mp3").string(), Questions);
+    ASSERT_EQ(cue->GenerateCueSheet(Questions), CommandOutcome::Done);
+    EXPECT_NE(cue->Normalisation().PanelVolumeMax, "?dB");
+    EXPECT_EQ(cue->Controls().Amplification, cue->Normalisation().MarkerPosition);
+}
+
+// Apply decides the reading again: only a changed trim aggressivity reads the file again, and
+// that reading is an opening like any other. While an analysis runs nothing is applied.
+TEST_F(EditSessionTest, ApplyReadsTheFileAgainOnlyForAnotherAggressivity)
+{
+    Settings.CheckBoxResetAddSilenceWhenOpen = -1;
+    auto session = MakeSession();
+    session->Open(Song().string(), Questions);
+    session->AutoVolume();
+    ASSERT_TRUE(session->Normalisation().MarkerShown);
+
+    SettingsRecord record = session->Settings();
+    record.ComboBoxAddSilenceBeginning = 3;
+    ASSERT_EQ(session->ApplySettings(record, Questions), CommandOutcome::Done);
+    EXPECT_TRUE(session->Normalisation().MarkerShown) << "read again without a reason";
+    EXPECT_EQ(session->Settings().ComboBoxAddSilenceBeginning, 3);
+
+    record.RadioGroupTrimAggressivity = 2;
+    ASSERT_EQ(session->ApplySettings(record, Questions), CommandOutcome::Done);
+    EXPECT_FALSE(session->Normalisation().MarkerShown);
+    EXPECT_EQ(session->Normalisation().PanelVolumeMax, "?dB");
+    EXPECT_EQ(session->Settings().ComboBoxAddSilenceBeginning, 0);
+    EXPECT_EQ(session->Settings().RadioGroupTrimAggressivity, 2);
+
+    std::vector<CommandOutcome> during;
+    Pump.At = Pump.Calls + 1;
+    Pump.Work = [&] {
+        record.RadioGroupTrimAggressivity = 1;
+        during.push_back(session->ApplySettings(record, Questions));
+    };
+    session->AutoVolume();
+    EXPECT_EQ(during, std::vector<CommandOutcome>{CommandOutcome::Busy});
+    EXPECT_EQ(session->Settings().RadioGroupTrimAggressivity, 2);
+}
+
+// The rules the window's buttons and keys send: F5, the media player's position, Ctrl+U's
+// last track, Ctrl+G on the last file after it was closed.
+TEST_F(EditSessionTest, TrimRulesOfTheKeysAndButtons)
+{
+    const fs::path song = Song();
+    auto session = MakeSession();
+    EXPECT_EQ(session->EndFromBegin(), CommandOutcome::NotOpen);
+    EXPECT_EQ(session->GenerateCueSheet(Questions), CommandOutcome::NotOpen);
+    session->Open(song.string(), Questions);
+    const int32_t frames = session->Model().Info.FrameCount;
+
+    session->Trim().SetFrames(TrimValue::Begin, 100);
+    ASSERT_EQ(session->EndFromBegin(), CommandOutcome::Done);
+    EXPECT_EQ(session->Controls().End, frames - 100);
+
+    // 1152 samples at 44.1 kHz: 2612 ms are frame 100 (2612.2 ms), counted from either end.
+    struct Case
+    {
+        TrimValue Which;
+        int64_t Milliseconds;
+        int32_t Frames;
+    };
+    const Case cases[] = {{TrimValue::Begin, 2612, 99},
+                          {TrimValue::Begin, 2613, 100},
+                          {TrimValue::Begin, -5, 0},
+                          {TrimValue::End, 0, frames},
+                          {TrimValue::End, 2613, frames - 100},
+                          {TrimValue::End, 9999999, 0}};
+    for (const Case& c : cases) {
+        session->Trim().SetFrames(TrimValue::Begin, 0);
+        session->Trim().SetFrames(TrimValue::End, 0);
+        ASSERT_EQ(session->TrimFromPosition(c.Which, c.Milliseconds), CommandOutcome::Done);
+        EXPECT_EQ(session->Trim().Value(c.Which), c.Frames) << c.Milliseconds;
+    }
+
+    // A split leaves the trimming points at its last track's, as the figures are.
+    test::WriteFileText(m_dir / "song.cue", "FILE \"song.mp3\" MP3\r\n"
+                                            "  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+                                            "  TRACK 02 AUDIO\r\n    INDEX 01 00:05:00\r\n");
+    ASSERT_EQ(session->Split(Questions), CommandOutcome::Done);
+    EXPECT_EQ(session->Controls().Begin, 191); // 5 s: 191.4 frames
+    EXPECT_EQ(session->Controls().End, 0);
+
+    session->Close();
+    fs::remove(m_dir / "song.cue");
+    EXPECT_EQ(session->GenerateCueSheet(Questions), CommandOutcome::Done);
+    EXPECT_TRUE(fs::exists(m_dir / "song.cue"));
+    EXPECT_EQ(session->Split(Questions), CommandOutcome::NotOpen);
+}
+
 TEST_F(EditSessionTest, OneLongOperationAtATime)
 {
     const fs::path song = Song();
@@ -202,8 +329,8 @@ TEST_F(EditSessionTest, OneLongOperationAtATime)
         refused.push_back(session->Save(Questions).Outcome);
         refused.push_back(session->SaveAs((m_dir / "out.mp3").string()).Outcome);
         refused.push_back(session->Open(song.string(), Questions));
-        AgreeingQuestions questions;
-        EXPECT_THROW(session->Split(questions), Error);
+        refused.push_back(session->Split(Questions));
+        refused.push_back(session->GenerateCueSheet(Questions));
         session->Close();
     };
     try {
@@ -212,7 +339,7 @@ TEST_F(EditSessionTest, OneLongOperationAtATime)
     } catch (const Error& e) {
         EXPECT_EQ(std::string(e.what()), "Stopped at user request");
     }
-    EXPECT_EQ(refused, std::vector<CommandOutcome>(5, CommandOutcome::Busy));
+    EXPECT_EQ(refused, std::vector<CommandOutcome>(7, CommandOutcome::Busy));
     EXPECT_FALSE(session->Busy());
     EXPECT_TRUE(session->IsOpen()) << "a stop request closes nothing";
     EXPECT_FALSE(fs::exists(m_dir / "out.mp3"));

@@ -385,6 +385,47 @@ class MainWindowTest : public QObject
         QCOMPARE(window->Settings().RadioGroupTrimAggressivity, aggressivity->ItemIndex());
     }
 
+    // The volume group shows what the session holds after every analysis and every save that
+    // keeps the file open; a second Save after Auto changes the file no more.
+    void volumeGroupFollowsTheSession()
+    {
+        WriteUserSetting("CheckBoxCloseAfterSave", 0);
+        WriteUserSetting("CheckBoxOverwriteAsk", 0);
+        test::TempDir dir;
+        const std::filesystem::path song = dir / "song.mp3";
+        std::filesystem::copy_file(m_layer3, song);
+        ScriptedDialogs dialogs;
+        auto window = ShowWindow(dialogs);
+        OpenThroughMenu(*window, dialogs, song);
+        auto* volumeMax = Control<QLabel>(window.get(), "PanelVolumeMax");
+        auto* marker = Control<QWidget>(window.get(), "PanelVolumeNormalization");
+        auto* amplification = Control<QSlider>(window.get(), "TrackBarAmplification");
+        QCOMPARE(volumeMax->text(), QStringLiteral("?dB"));
+        QVERIFY(!marker->isVisible());
+
+        QTest::mouseClick(Control<QPushButton>(window.get(), "ButtonAutoVolume"), Qt::LeftButton);
+        QVERIFY(volumeMax->text().startsWith(QLatin1Char('+')));
+        QVERIFY(marker->isVisible());
+        QVERIFY(amplification->value() > 0);
+
+        Control<QAction>(window.get(), "MenuSave")->trigger();
+        QVERIFY(window->Session().IsOpen());
+        const test::Bytes once = test::ReadFileBytes(song);
+        QCOMPARE(volumeMax->text(), QStringLiteral("?dB"));
+        QVERIFY(!marker->isVisible());
+        QCOMPARE(amplification->value(), 0);
+        Control<QAction>(window.get(), "MenuSave")->trigger();
+        QVERIFY(test::ReadFileBytes(song) == once);
+
+        // Ctrl+G's analysis shows its outcome as Auto does, and works on the last file after
+        // Close too.
+        Control<QAction>(window.get(), "MenuClose")->trigger();
+        QTest::keyClick(window.get(), Qt::Key_G, Qt::ControlModifier);
+        QCOMPARE(dialogs.Beeps, 0);
+        QVERIFY(std::filesystem::exists(dir / "song.cue"));
+        QVERIFY(dialogs.Boxes.isEmpty());
+    }
+
     // A cue sheet or track files already there are replaced only after a question answered
     // Yes: one question for the cue sheet, one for all the tracks of a split.
     void cueSheetAndTracksAskBeforeReplacing()
@@ -415,9 +456,13 @@ class MainWindowTest : public QObject
 
         // The first split finds an empty folder and asks nothing.
         test::WriteFileText(cue, "FILE \"song.mp3\" MP3\r\n  TRACK 01 AUDIO\r\n"
-                                 "    INDEX 01 00:00:00\r\n");
+                                 "    INDEX 01 00:00:00\r\n  TRACK 02 AUDIO\r\n"
+                                 "    INDEX 01 00:01:00\r\n");
         QTest::keyClick(window.get(), Qt::Key_U, Qt::ControlModifier);
         QCOMPARE(dialogs.Boxes.size(), 2);
+        // The trimming controls show the last track's points: it starts at 1 s, frame 38.
+        QCOMPARE(Control<QSpinBox>(window.get(), "SpinEdit_F_begin")->value(), 38);
+        QCOMPARE(Control<QSpinBox>(window.get(), "SpinEdit_F_end")->value(), 0);
         const std::filesystem::path track = dir / "song" / "01.mp3";
         QVERIFY(std::filesystem::exists(track));
         test::WriteFileText(track, "kept");
@@ -426,7 +471,8 @@ class MainWindowTest : public QObject
         QTest::keyClick(window.get(), Qt::Key_U, Qt::ControlModifier);
         QCOMPARE(dialogs.Boxes.size(), 3);
         QCOMPARE(dialogs.Boxes[2].Text,
-                 QStringLiteral("Track files already in the folder: 01.mp3. Replace them?"));
+                 QStringLiteral("Track files already in the folder: 01.mp3, 02.mp3. Replace "
+                                "them?"));
         QCOMPARE(test::ReadFileText(track), std::string("kept"));
 
         dialogs.MessageAnswers.push_back(QMessageBox::Yes);

@@ -32,27 +32,30 @@ using zefrin::test::Control;
 namespace {
 
 // Stands in for the main window: the record in force, and the Apply calls it received (each of
-// which puts the collected record in force, as the main window does).
+// which puts the collected record in force, as the main window does, unless it is Busy).
 class FakeHost final : public OptionsHost
 {
   public:
     struct Applied
     {
         SettingsRecord Record;
-        bool AggressivityChanged;
     };
 
     const SettingsRecord& Settings() const override { return Record; }
-    void ApplySettings(const SettingsRecord& record, bool aggressivityChanged) override
+    bool ApplySettings(const SettingsRecord& record) override
     {
-        Calls.push_back({record, aggressivityChanged});
+        Calls.push_back({record});
+        if (Busy)
+            return false;
         Record = record;
+        return true;
     }
     void ShowLanguageDialog() override { ++LanguageDialogs; }
 
     SettingsRecord Record = DefaultSettings();
     std::vector<Applied> Calls;
     int LanguageDialogs = 0;
+    bool Busy = false; // an analysis runs: nothing can be applied
 };
 
 const char* const Id3Boxes[] = {"CheckBoxID3UpdateTrackName", "CheckBoxID3UpdateArtistName",
@@ -589,37 +592,29 @@ class OptionsWindowTest : public QObject
         QCOMPARE(Collected().RadioGroupPreviewMode, 0);
     }
 
-    void applyTellsWhetherTheAggressivityChanged()
+    // While an analysis runs the host cannot apply: the edits stay pending, and OK does not
+    // close the dialog over them.
+    void applyRefusedWhileBusyKeepsTheEditsPending()
     {
-        m_host.Record.RadioGroupTrimAggressivity = 1;
-        // Made after the settings were read: the host's aggressivity counts as applied.
-        m_window = std::make_unique<OptionsWindow>(m_host, nullptr);
-        OnItsPage<QWidget>("RadioGroupTrimAggressivity");
         Show();
         auto* apply = Find<QPushButton>("BitBtnApply");
-        apply->click();
-        QCOMPARE(m_host.Calls.size(), size_t(1));
-        QVERIFY(!m_host.Calls.back().AggressivityChanged);
-
+        OnItsPage<QWidget>("RadioGroupTrimAggressivity");
         Press(Find<RadioGroup>("RadioGroupTrimAggressivity")->Item(2));
         QCOMPARE(Caption(Window()), QStringLiteral("red bold"));
+
+        m_host.Busy = true;
         apply->click();
-        QCOMPARE(m_host.Calls.size(), size_t(2));
-        QVERIFY(m_host.Calls.back().AggressivityChanged);
-        QCOMPARE(m_host.Calls.back().Record.RadioGroupTrimAggressivity, 2);
-        QCOMPARE(DifferingSettings(m_host.Calls.back().Record, m_host.Calls.front().Record),
-                 std::vector<std::string>{"RadioGroupTrimAggressivity"});
-        QCOMPARE(Caption(Window()), QStringLiteral("black regular"));
+        QCOMPARE(m_host.Calls.size(), size_t(1));
+        QCOMPARE(m_host.Record.RadioGroupTrimAggressivity, 0);
+        QCOMPARE(Caption(Window()), QStringLiteral("red bold"));
+        Find<QPushButton>("ButtonOK")->click();
         QVERIFY(Window().isVisible());
+        QCOMPARE(Collected().RadioGroupTrimAggressivity, 2);
 
-        apply->click();
-        QCOMPARE(m_host.Calls.size(), size_t(3));
-        QVERIFY(!m_host.Calls.back().AggressivityChanged);
-
-        // The main window sets what its start-up read from the store.
-        Window().SetLastAppliedAggressivity(0);
-        apply->click();
-        QVERIFY(m_host.Calls.back().AggressivityChanged);
+        m_host.Busy = false;
+        Find<QPushButton>("ButtonOK")->click();
+        QCOMPARE(m_host.Record.RadioGroupTrimAggressivity, 2);
+        QVERIFY(!Window().isVisible());
     }
 
     void genreListShowsNamesInOrder()
@@ -787,10 +782,8 @@ class OptionsWindowTest : public QObject
             QTest::keyClick(widget, Qt::Key(key));
         QVERIFY(!Window().isVisible());
         QCOMPARE(m_host.Calls.size(), size_t(applied ? 1 : 0));
-        if (applied) {
+        if (applied)
             QCOMPARE(m_host.Calls.back().Record.CheckBoxStayOnTop, -1);
-            QVERIFY(!m_host.Calls.back().AggressivityChanged);
-        }
     }
 
     void focusGoesToTheChosenId3Button()
