@@ -422,7 +422,7 @@ void EditSession::WritePreviewFile(const PreviewClip& clip, bool louder, const s
     try {
         WriteEditedFile(*m_model, Context(), m_state, parameters);
     } catch (const SystemError& failure) {
-        throw SystemError(failure.what() + m_texts.PreviewFailed);
+        throw SystemError(failure.what() + m_texts.PreviewFailed, failure.ErrorNumber());
     }
 }
 
