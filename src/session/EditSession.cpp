@@ -281,6 +281,27 @@ SaveOutcome EditSession::Save(SessionQuestions& questions)
     return Write({});
 }
 
+SaveOutcome EditSession::PredictSave(std::optional<bool> wav) const
+{
+    if (const std::optional<SaveOutcome> refused = Refusal())
+        return *refused;
+    SaveOutcome outcome;
+    EditState state = m_state;
+    ChooseWav(state, wav);
+    const EditControls controls = Controls();
+    UpdateDiskSpaceSavingDisplay(state, *m_model, m_settings, controls.Begin, controls.End);
+    WriteParameters parameters;
+    if (!SaveWriterParameters(parameters, *m_model, m_settings, state, m_fileName, {},
+                              m_opened.EditName, controls)) {
+        outcome.Outcome = CommandOutcome::NotValid;
+        return outcome;
+    }
+    outcome.Wav = SaveAsWav(*m_model, m_settings, state);
+    outcome.PredictedSize = state.PredictedSize;
+    outcome.OutputFrameCount = state.OutputFrameCount;
+    return outcome;
+}
+
 std::string EditSession::ProposedSaveAsName(std::optional<bool> wav)
 {
     RequireOpen();
@@ -329,7 +350,13 @@ CueGeneration EditSession::GenerateCueSheet()
     return made;
 }
 
-SplitResult EditSession::Split()
+SplitPlan EditSession::PlanSplit(const SplitNaming& naming) const
+{
+    RequireOpen();
+    return zefrin::PlanSplit(*m_model, Context(), m_state, m_fileName, naming);
+}
+
+SplitResult EditSession::Split(const SplitNaming& naming)
 {
     RequireOpen();
     if (Busy())
@@ -339,7 +366,7 @@ SplitResult EditSession::Split()
     controls.FadeIn = m_fadeIn;
     controls.FadeOut = m_fadeOut;
     // The figures follow every track and keep the last one's, as the window shows them.
-    return SplitByCueSheet(*m_model, Context(), m_state, m_fileName, controls);
+    return SplitByCueSheet(*m_model, Context(), m_state, m_fileName, controls, naming);
 }
 
 PreviewClip EditSession::ChoosePreview(PreviewPoint point, bool oneSecond)

@@ -132,6 +132,10 @@ class EditSession
     // MenuSaveAsClick after the dialog: `destName` chosen, `wav` the dialog's file type when
     // it was chosen there (nothing: the type SaveAsWav presets).
     SaveOutcome SaveAs(const std::string& destName, std::optional<bool> wav = std::nullopt);
+    // What Save (`wav` nothing) or Save As with the type `wav` would write for the current
+    // controls, nothing written: the type, the predicted size and the frames (Outcome NotValid
+    // for a trimming point that is not valid).
+    SaveOutcome PredictSave(std::optional<bool> wav = std::nullopt) const;
     // The name the Save As dialog proposes, for the type `wav` (nothing: the preset type).
     std::string ProposedSaveAsName(std::optional<bool> wav = std::nullopt);
     // The file type Save As presets (SaveAsWav without an override).
@@ -139,8 +143,11 @@ class EditSession
 
     // Ctrl+G: the cue sheet of the opened file, from the kept frames' loudness.
     CueGeneration GenerateCueSheet();
-    // Ctrl+U: the tracks of the cue sheet, each with the current volume and fades.
-    SplitResult Split();
+    // Ctrl+U: the tracks of the cue sheet, each with the current volume and fades, in the
+    // folder and under the names `naming` asks for (the window's own by default).
+    SplitResult Split(const SplitNaming& naming = {});
+    // What Split would write, nothing written.
+    SplitPlan PlanSplit(const SplitNaming& naming = {}) const;
 
     // The preview buttons (BitBtnTestBeginClick, BitBtnTestEndClick): the clip at `point` for
     // the current trimming points, volume controls and settings (SpinEditPreviewLength, or one
