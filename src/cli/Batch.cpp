@@ -1,6 +1,7 @@
 #include "Batch.h"
 
 #include "JsonWriter.h"
+#include "TextFormatter.h"
 #include "core/Errors.h"
 
 #include <algorithm>
@@ -33,27 +34,26 @@ bool IsAudioName(const fs::path& path)
            extension == ".mpg" || extension == ".mpeg" || extension == ".wav";
 }
 
-void AddFolder(const fs::path& folder, bool recursive, std::vector<std::string>& files)
+// The audio files of `folder` into `found`, with -r those of its subfolders (not following
+// links to folders, so that a loop of links ends). A folder that cannot be read is named in
+// `problems`: its files would otherwise be missing from the batch without a word.
+void AddFolder(const fs::path& folder, bool recursive, std::vector<fs::path>& found,
+               std::vector<std::string>& problems)
 {
-    std::vector<fs::path> found;
     std::error_code error;
-    if (recursive) {
-        for (auto it = fs::recursive_directory_iterator(
-                 folder, fs::directory_options::skip_permission_denied, error);
-             !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-            if (it->is_regular_file(error) && IsAudioName(it->path()))
-                found.push_back(it->path());
-        }
-    } else {
-        for (auto it = fs::directory_iterator(folder, error);
-             !error && it != fs::directory_iterator(); it.increment(error)) {
-            if (it->is_regular_file(error) && IsAudioName(it->path()))
-                found.push_back(it->path());
-        }
+    std::vector<fs::path> subfolders;
+    fs::directory_iterator it(folder, error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        std::error_code typeError;
+        if (recursive && it->is_directory(typeError) && !it->is_symlink(typeError))
+            subfolders.push_back(it->path());
+        else if (it->is_regular_file(typeError) && IsAudioName(it->path()))
+            found.push_back(it->path());
     }
-    std::sort(found.begin(), found.end());
-    for (const fs::path& path : found)
-        files.push_back(path.string());
+    if (error)
+        problems.push_back(folder.string() + ": the folder cannot be read - " + error.message());
+    for (const fs::path& subfolder : subfolders)
+        AddFolder(subfolder, recursive, found, problems);
 }
 
 // One line of JSON: the writer's indentation and line breaks removed. A JSON text holds no
@@ -125,15 +125,32 @@ bool IsBatch(const CliOptions& options)
     return !options.Operands.empty() && fs::is_directory(options.Operands.front(), error);
 }
 
-std::vector<std::string> BatchFiles(const std::vector<std::string>& operands, bool recursive)
+void CheckBatchOptions(const CliOptions& options)
+{
+    NumberOption(options, "--jobs", 1, MaximumJobs);
+}
+
+std::vector<std::string> BatchFiles(const std::vector<std::string>& operands, bool recursive,
+                                    std::vector<std::string>* problems)
 {
     std::vector<std::string> files;
+    std::vector<std::string> ignored;
+    std::vector<std::string>& found = problems ? *problems : ignored;
     for (const std::string& operand : operands) {
         std::error_code error;
-        if (fs::is_directory(operand, error))
-            AddFolder(operand, recursive, files);
-        else
+        if (!fs::is_directory(operand, error)) {
             files.push_back(operand);
+            continue;
+        }
+        std::vector<fs::path> audio;
+        const size_t problemsBefore = found.size();
+        AddFolder(operand, recursive, audio, found);
+        if (audio.empty() && found.size() == problemsBefore)
+            found.push_back(operand + ": no MPEG audio or WAV file" +
+                            (recursive ? " in the folder or its subfolders" : " in the folder"));
+        std::sort(audio.begin(), audio.end());
+        for (const fs::path& path : audio)
+            files.push_back(path.string());
     }
     return files;
 }
@@ -145,7 +162,11 @@ int RunBatch(const SingleFileCommand& command, const CliOptions& options,
     const auto jobs =
         unsigned(NumberOption(options, "--jobs", 1, MaximumJobs).value_or(processors));
     const bool json = options.Has("--json");
-    const std::vector<std::string> files = BatchFiles(options.Operands, options.Has("-r"));
+    std::vector<std::string> problems;
+    const std::vector<std::string> files =
+        BatchFiles(options.Operands, options.Has("-r"), &problems);
+    for (const std::string& problem : problems)
+        WriteWarning(err, problem);
     // Several results need a folder to go to, or their own files.
     if (options.Command == "save" && !options.Has("--in-place")) {
         std::error_code error;
@@ -191,7 +212,7 @@ int RunBatch(const SingleFileCommand& command, const CliOptions& options,
         }
         if (!result.Failure.empty()) {
             ++failed;
-            err << file << ": " << result.Failure << '\n';
+            err << "zefrin-cli: " << DisplayName(file) << ": " << ErrorLine(result.Failure) << '\n';
             if (json) {
                 std::ostringstream object;
                 JsonWriter writer(object);
@@ -220,12 +241,15 @@ int RunBatch(const SingleFileCommand& command, const CliOptions& options,
     if (progress)
         err << "\r\033[K";
 
-    err << files.size() << (files.size() == 1 ? " file, " : " files, ") << files.size() - failed
-        << " done, " << failed << " failed\n";
+    if (!options.Quiet)
+        err << files.size() << (files.size() == 1 ? " file, " : " files, ") << files.size() - failed
+            << " done, " << failed << " failed\n";
     out.flush();
     if (!out)
         throw Error("Failed to write the output");
-    return failed > 0 ? 1 : 0;
+    // An operand that gave no file counts as a failure: the user asked for files that were
+    // not worked on.
+    return failed > 0 || !problems.empty() ? 1 : 0;
 }
 
 } // namespace zefrin

@@ -23,10 +23,15 @@ void AddBatchOptions(CommandDefinition& definition);
 // Whether the command line asks for a batch: more than one operand, a folder, or -r.
 bool IsBatch(const CliOptions& options);
 
+// Raises UsageError for a batch option that is given wrong (--jobs), with one file as well.
+void CheckBatchOptions(const CliOptions& options);
+
 // The files of the operands, in their order: a file as it is given (a name that is no folder
 // is kept, so that its own failure is reported), a folder's MPEG audio and WAV files sorted by
-// name, with -r those of its subfolders as well.
-std::vector<std::string> BatchFiles(const std::vector<std::string>& operands, bool recursive);
+// name, with -r those of its subfolders as well. A folder operand that gives no file, and a
+// folder that cannot be read, are named in `problems`.
+std::vector<std::string> BatchFiles(const std::vector<std::string>& operands, bool recursive,
+                                    std::vector<std::string>* problems = nullptr);
 
 // Runs `command` once per file of the operands. Text results are headed by the file's name;
 // with --json every result is one JSON object on a line of its own, and a failure is one too

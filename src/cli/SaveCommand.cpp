@@ -4,10 +4,12 @@
 #include "EditOptions.h"
 #include "EditReports.h"
 #include "OpenedFile.h"
+#include "StandardStreams.h"
 #include "TextFormatter.h"
 #include "core/Errors.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +32,8 @@ struct SaveRequest
     int32_t FadeOut = 0;
     std::optional<bool> Wav; // the Save As dialog's file type, when chosen
     bool Json = false;
+    bool DryRun = false;   // report what would be written, write nothing
+    bool ToOutput = false; // -o -: the file goes to standard output, the report to stderr
 };
 
 SaveRequest ParseSaveRequest(const CliOptions& options)
@@ -60,10 +64,11 @@ SaveRequest ParseSaveRequest(const CliOptions& options)
     request.Normalize = options.Has("--normalize");
     if (request.Gain && request.Normalize)
         throw UsageError("--gain and --normalize both set the amplification; give one of them");
-    request.FadeIn = int32_t(NumberOption(options, "--fade-in", 0, FadePositionLimit).value_or(0));
-    request.FadeOut =
-        int32_t(NumberOption(options, "--fade-out", 0, FadePositionLimit).value_or(0));
+    request.FadeIn = ParseFadeOption(options, "--fade-in").Position;
+    request.FadeOut = ParseFadeOption(options, "--fade-out").Position;
     request.Json = options.Has("--json");
+    request.DryRun = options.Has("--dry-run");
+    request.ToOutput = out && *out == "-";
     return request;
 }
 
@@ -163,8 +168,12 @@ const CommandDefinition& SaveCommandDefinition()
              "the amplification the volume analysis of the kept frames proposes, as the "
              "volume group's Auto button finds it"},
             {"--fade-in", "POS",
-             "fade-in position 0 to 32 (0 none, 32 is 20 s); MPEG Layer III only"},
-            {"--fade-out", "POS", "fade-out position 0 to 32"},
+             "fade-in position 0 to 32 (0 none, 32 is 20 s), or a duration in seconds (2.1s) "
+             "taken to the nearest position; MPEG Layer III only"},
+            {"--fade-out", "POS", "fade-out, likewise; MPEG Layer III only"},
+            {"--dry-run", nullptr,
+             "print what would be written (the name, the frames and the predicted size) and "
+             "write nothing"},
             {"--wav", nullptr,
              "the Save As file type: MP3 in a WAV header (also names the proposed file .wav); "
              "without --wav or --mp3 the type follows CheckBoxSaveWAV. Not with --in-place"},
@@ -195,11 +204,14 @@ int RunSaveCommand(const CliOptions& options, const SettingsRecord& settings, st
                    std::ostream& err, bool progress)
 {
     const SaveRequest request = ParseSaveRequest(options);
+    if (request.InPlace && options.Operands.at(0) == "-")
+        throw UsageError("--in-place cannot rewrite the standard input; use -o OUT");
     OpenedFile file(options.Operands.at(0), WithSeamlessOption(options, settings), err, progress);
     EditSession& session = file.Session;
 
     SaveReport report;
     report.InPlace = request.InPlace;
+    report.DryRun = request.DryRun;
     CommandLineQuestions questions(report.Warnings, err, request.Json);
     for (const std::string& warning : file.Opening.Warnings)
         questions.Warn(warning);
@@ -213,12 +225,36 @@ int RunSaveCommand(const CliOptions& options, const SettingsRecord& settings, st
     session.Trim().SetFrames(TrimValue::End, points.End);
     session.SetVolume(request.Gain.value_or(session.Controls().Amplification), request.FadeIn,
                       request.FadeOut);
-    if (request.Normalize)
+    if (request.Normalize) {
+        file.Pump.StartTask("Decoding");
         session.AutoVolume();
+        file.Pump.Finish();
+    }
 
-    const SaveOutcome outcome =
-        request.InPlace ? session.Save(questions)
-                        : session.SaveAs(SaveAsDestination(request, session), request.Wav);
+    // -o -: the file is made whole in a private folder and then copied out, so that its bytes
+    // are those -o FILE writes (the LAME tag at its start holds the CRC of all the audio).
+    std::unique_ptr<TemporaryFolder> staging;
+    std::string destination;
+    if (request.ToOutput) {
+        if (!request.DryRun) {
+            staging = std::make_unique<TemporaryFolder>();
+            destination = staging->PathOf(session.ProposedSaveAsName(request.Wav));
+        }
+    } else if (!request.InPlace) {
+        destination = SaveAsDestination(request, session);
+    }
+    std::ostream& reportStream = request.ToOutput ? err : out;
+
+    SaveOutcome outcome;
+    if (request.DryRun) {
+        if (!request.InPlace && !request.ToOutput)
+            CheckSaveAsTarget(session.FileName(), destination, file.Texts);
+        outcome = session.PredictSave(request.InPlace ? std::nullopt : request.Wav);
+    } else {
+        file.Pump.StartTask("Writing");
+        outcome =
+            request.InPlace ? session.Save(questions) : session.SaveAs(destination, request.Wav);
+    }
     file.Pump.Finish();
     if (outcome.Outcome == CommandOutcome::NotValid)
         throw Error(file.Texts.TrimmingPointsNotValid);
@@ -232,15 +268,26 @@ int RunSaveCommand(const CliOptions& options, const SettingsRecord& settings, st
     report.Begin = points.Begin;
     report.End = points.End;
     report.Amplification = session.Controls().Amplification;
-    report.ActualSize = SizeOnDisk(report.WrittenName);
+    report.FadeIn = request.FadeIn;
+    report.FadeOut = request.FadeOut;
+    if (request.DryRun) {
+        report.WrittenName = request.ToOutput  ? std::string("-")
+                             : request.InPlace ? options.Operands.at(0)
+                                               : destination;
+    } else if (request.ToOutput) {
+        report.ActualSize = CopyFileTo(report.WrittenName, out);
+        report.WrittenName = "-";
+    } else {
+        report.ActualSize = SizeOnDisk(report.WrittenName);
+    }
 
     if (request.Json)
-        WriteSaveJson(out, report);
+        WriteSaveJson(reportStream, report);
     else
-        WriteSaveText(out, report);
+        WriteSaveText(reportStream, report);
     // A full disk or a closed pipe must not pass for a complete report.
-    out.flush();
-    if (!out)
+    reportStream.flush();
+    if (!reportStream)
         throw Error("Failed to write the output");
     return 0;
 }
