@@ -206,6 +206,9 @@ int RunSaveCommand(const CliOptions& options, const SettingsRecord& settings, st
     const SaveRequest request = ParseSaveRequest(options);
     if (request.InPlace && options.Operands.at(0) == "-")
         throw UsageError("--in-place cannot rewrite the standard input; use -o OUT");
+    if (request.ToOutput && !request.DryRun && IsTerminalOutput(out))
+        throw UsageError("-o - writes the audio to the standard output, which is a terminal; "
+                         "redirect it to a file or a pipe");
     OpenedFile file(options.Operands.at(0), WithSeamlessOption(options, settings), err, progress);
     EditSession& session = file.Session;
 

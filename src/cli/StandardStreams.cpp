@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <iostream>
 #include <unistd.h>
 #include <vector>
 
@@ -82,6 +83,11 @@ void CopyStandardInput(const std::string& name)
             done += put;
         }
     }
+}
+
+bool IsTerminalOutput(const std::ostream& out)
+{
+    return &out == &std::cout && isatty(STDOUT_FILENO) == 1;
 }
 
 int64_t CopyFileTo(const std::string& name, std::ostream& out)

@@ -29,6 +29,9 @@ class TemporaryFolder
 // the copy cannot be written.
 void CopyStandardInput(const std::string& name);
 
+// Whether `out` is the standard output and that is a terminal: no place for audio bytes.
+bool IsTerminalOutput(const std::ostream& out);
+
 // Copies the file `name` to `out`; returns the bytes copied. Raises Error when either side
 // fails.
 int64_t CopyFileTo(const std::string& name, std::ostream& out);
