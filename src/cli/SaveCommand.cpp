@@ -7,6 +7,7 @@
 #include "StandardStreams.h"
 #include "TextFormatter.h"
 #include "core/Errors.h"
+#include "edit/FileNameLength.h"
 
 #include <filesystem>
 #include <memory>
@@ -115,6 +116,17 @@ class CommandLineQuestions final : public SessionQuestions
     std::ostream& m_err;
     bool m_quiet;
 };
+
+// The name Save leaves the file under: with CheckBoxSave_WithTime its length goes into it.
+std::string InPlaceName(const std::string& file, const EditSession& session, int32_t frames)
+{
+    if (session.Settings().CheckBoxSave_WithTime == 0)
+        return file;
+    const fs::path path(file);
+    const LengthInsertion renamed = InsertLengthIntoFileName(
+        path.filename().string(), session.Model().Info.Reference, uint32_t(frames));
+    return renamed.Done ? (path.parent_path() / renamed.NewName).string() : file;
+}
 
 int64_t SizeOnDisk(const std::string& name)
 {
@@ -275,7 +287,8 @@ int RunSaveCommand(const CliOptions& options, const SettingsRecord& settings, st
     report.FadeOut = request.FadeOut;
     if (request.DryRun) {
         report.WrittenName = request.ToOutput  ? std::string("-")
-                             : request.InPlace ? options.Operands.at(0)
+                             : request.InPlace ? InPlaceName(options.Operands.at(0), session,
+                                                             outcome.OutputFrameCount)
                                                : destination;
     } else if (request.ToOutput) {
         report.ActualSize = CopyFileTo(report.WrittenName, out);

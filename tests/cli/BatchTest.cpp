@@ -179,16 +179,29 @@ TEST_F(Batch, FoldersThatGiveNoFileAreNamedAndFailTheRun)
               "zefrin-cli: " + (music / "bad.mp3").string() +
                   ": Failed to find a valid MPEG header - this is not an MP3 file!");
 
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every folder: the unreadable subfolder needs another user";
+    // Root reads every folder: as root the program runs as nobody, who may enter the test's
+    // folders but not the locked one.
+    std::string runAs;
+    if (geteuid() == 0) {
+        if (!fs::exists("/usr/bin/setpriv"))
+            GTEST_SKIP() << "root reads every folder, and setpriv is missing";
+        fs::permissions(m_dir.Path(), fs::perms::owner_all | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read |
+                                          fs::perms::others_exec);
+        runAs = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
     fs::permissions(music / "deeper", fs::perms::none);
-    const CommandResult locked = RunProgram({"info", "-r", music.string()});
+    const CommandResult locked =
+        test::RunCommand(runAs + test::CliProgram() + " info -r " + test::Q(music));
     fs::permissions(music / "deeper", fs::perms::owner_all);
     EXPECT_EQ(locked.ExitCode, 1);
     EXPECT_NE(locked.Err.find("warning: " + (music / "deeper").string() +
                               ": the folder cannot be read - "),
               std::string::npos)
         << locked.Err;
+    // The rest is worked on all the same.
+    EXPECT_NE(locked.Out.find("==> " + (music / "c.mp3").string() + " <=="), std::string::npos)
+        << locked.Out;
 }
 
 // Values are checked alike for one file and for many.

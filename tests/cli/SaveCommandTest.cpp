@@ -432,6 +432,9 @@ TEST_F(SaveCommand, DryRunPredictsTheSaveAndWritesNothing)
         {"-o " + Q(m_dir / "new.mp3"), m_dir / "new.mp3"},
         {"-o " + Q(folder) + " --set CheckBoxSaveAs_WithTime=0", folder / "song.mp3"},
         {"--in-place", song},
+        // The second trim of the song: its length goes into its name.
+        {"--in-place --set CheckBoxSave_WithTime=-1",
+         m_dir / ("song (" + LengthInName(s_frames - 2 * 29) + ").mp3")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Output);
@@ -461,6 +464,7 @@ TEST_F(SaveCommand, DryRunPredictsTheSaveAndWritesNothing)
 
         const CommandResult saved = RunCli("save --json" + fits.substr(4) + Q(song));
         ASSERT_EQ(saved.ExitCode, 0) << saved.Err;
+        EXPECT_EQ(JsonMember(saved.Out, "WrittenName"), JsonMember(planned.Out, "WrittenName"));
         EXPECT_EQ(JsonNumber(planned.Out, "PredictedSize"), JsonNumber(saved.Out, "ActualSize"));
         EXPECT_EQ(JsonNumber(planned.Out, "OutputFrameCount"),
                   JsonNumber(saved.Out, "OutputFrameCount"));
