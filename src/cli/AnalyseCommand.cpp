@@ -57,6 +57,7 @@ int RunAnalyseCommand(const CliOptions& options, const SettingsRecord& settings,
     AnalyseReport report;
     report.FirstFrame = points.Begin;
     report.EndFrame = session.Model().Info.FrameCount - points.End;
+    file.Pump.StartTask("Decoding");
     session.AutoVolume(&report.Normalisation);
     file.Pump.Finish();
     report.Warnings = file.Opening.Warnings;

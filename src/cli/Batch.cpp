@@ -2,6 +2,7 @@
 
 #include "JsonWriter.h"
 #include "OpenedFile.h"
+#include "TextFormatter.h"
 #include "core/Errors.h"
 
 #include <algorithm>
@@ -37,33 +38,26 @@ bool IsAudioName(const fs::path& path)
            extension == ".mpg" || extension == ".mpeg" || extension == ".wav";
 }
 
-void AddFolder(const fs::path& folder, bool recursive, std::vector<BatchFile>& files)
+// The audio files of `folder` into `found`, with -r those of its subfolders (not following
+// links to folders, so that a loop of links ends). A folder that cannot be read is named in
+// `problems`: its files would otherwise be missing from the batch without a word.
+void AddFolder(const fs::path& folder, bool recursive, std::vector<fs::path>& found,
+               std::vector<std::string>& problems)
 {
-    std::vector<fs::path> found;
     std::error_code error;
-    if (recursive) {
-        for (auto it = fs::recursive_directory_iterator(
-                 folder, fs::directory_options::skip_permission_denied, error);
-             !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-            if (it->is_regular_file(error) && IsAudioName(it->path()))
-                found.push_back(it->path());
-        }
-    } else {
-        for (auto it = fs::directory_iterator(folder, error);
-             !error && it != fs::directory_iterator(); it.increment(error)) {
-            if (it->is_regular_file(error) && IsAudioName(it->path()))
-                found.push_back(it->path());
-        }
+    std::vector<fs::path> subfolders;
+    fs::directory_iterator it(folder, error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        std::error_code typeError;
+        if (recursive && it->is_directory(typeError) && !it->is_symlink(typeError))
+            subfolders.push_back(it->path());
+        else if (it->is_regular_file(typeError) && IsAudioName(it->path()))
+            found.push_back(it->path());
     }
-    std::sort(found.begin(), found.end());
-    for (const fs::path& path : found) {
-        std::string subfolder = path.parent_path().lexically_relative(folder).generic_string();
-        if (subfolder == ".")
-            subfolder.clear();
-        else if (!subfolder.empty())
-            subfolder += '/';
-        files.push_back({path.string(), subfolder});
-    }
+    if (error)
+        problems.push_back(folder.string() + ": the folder cannot be read - " + error.message());
+    for (const fs::path& subfolder : subfolders)
+        AddFolder(subfolder, recursive, found, problems);
 }
 
 // The output name that a save into a folder may give a file, as far as it is known before the
@@ -151,15 +145,38 @@ bool IsBatch(const CliOptions& options)
     return !options.Operands.empty() && fs::is_directory(options.Operands.front(), error);
 }
 
-std::vector<BatchFile> BatchFiles(const std::vector<std::string>& operands, bool recursive)
+void CheckBatchOptions(const CliOptions& options)
+{
+    NumberOption(options, "--jobs", 1, MaximumJobs);
+}
+
+std::vector<BatchFile> BatchFiles(const std::vector<std::string>& operands, bool recursive,
+                                  std::vector<std::string>* problems)
 {
     std::vector<BatchFile> found;
+    std::vector<std::string> ignored;
+    std::vector<std::string>& named = problems ? *problems : ignored;
     for (const std::string& operand : operands) {
         std::error_code error;
-        if (fs::is_directory(operand, error))
-            AddFolder(operand, recursive, found);
-        else
+        if (!fs::is_directory(operand, error)) {
             found.push_back({operand, {}});
+            continue;
+        }
+        std::vector<fs::path> audio;
+        const size_t problemsBefore = named.size();
+        AddFolder(operand, recursive, audio, named);
+        if (audio.empty() && named.size() == problemsBefore)
+            named.push_back(operand + ": no MPEG audio or WAV file" +
+                            (recursive ? " in the folder or its subfolders" : " in the folder"));
+        std::sort(audio.begin(), audio.end());
+        for (const fs::path& path : audio) {
+            std::string subfolder = path.parent_path().lexically_relative(operand).generic_string();
+            if (subfolder == ".")
+                subfolder.clear();
+            else if (!subfolder.empty())
+                subfolder += '/';
+            found.push_back({path.string(), subfolder});
+        }
     }
     // One file, once: a second in-place save of the same file would apply its edits twice.
     std::set<std::pair<dev_t, ino_t>> seen;
@@ -182,12 +199,16 @@ int RunBatch(const SingleFileCommand& command, const CliOptions& options,
     const auto jobs =
         unsigned(NumberOption(options, "--jobs", 1, MaximumJobs).value_or(processors));
     const bool json = options.Has("--json");
-    const std::vector<BatchFile> batch = BatchFiles(options.Operands, options.Has("-r"));
+    std::vector<std::string> problems;
+    const std::vector<BatchFile> batch = BatchFiles(options.Operands, options.Has("-r"), &problems);
+    for (const std::string& problem : problems)
+        WriteWarning(err, problem);
     // Several results need a folder to go to, or their own files.
     const std::optional<std::string> to = options.Value("-o");
     if (options.Command == "save" && !options.Has("--in-place") && to) {
         std::error_code error;
-        if (!to->empty() && to->back() == '/' && !fs::exists(*to, error))
+        if (!to->empty() && to->back() == '/' && !fs::exists(*to, error) &&
+            !options.Has("--dry-run"))
             MakeOutputFolder(*to, MessageTexts{});
         if (!fs::is_directory(*to, error))
             throw UsageError("save of several files needs -o FOLDER or --in-place");
@@ -244,7 +265,7 @@ int RunBatch(const SingleFileCommand& command, const CliOptions& options,
         }
         if (!result.Failure.empty()) {
             ++failed;
-            err << file << ": " << result.Failure << '\n';
+            err << "zefrin-cli: " << DisplayName(file) << ": " << ErrorLine(result.Failure) << '\n';
             if (json) {
                 std::ostringstream object;
                 JsonWriter writer(object);
@@ -273,12 +294,15 @@ int RunBatch(const SingleFileCommand& command, const CliOptions& options,
     if (progress)
         err << "\r\033[K";
 
-    err << files.size() << (files.size() == 1 ? " file, " : " files, ") << files.size() - failed
-        << " done, " << failed << " failed\n";
+    if (!options.Quiet)
+        err << files.size() << (files.size() == 1 ? " file, " : " files, ") << files.size() - failed
+            << " done, " << failed << " failed\n";
     out.flush();
     if (!out)
         throw Error("Failed to write the output");
-    return failed > 0 ? 1 : 0;
+    // An operand that gave no file counts as a failure: the user asked for files that were
+    // not worked on.
+    return failed > 0 || !problems.empty() ? 1 : 0;
 }
 
 } // namespace zefrin

@@ -32,11 +32,16 @@ struct BatchFile
     std::string Subfolder;
 };
 
+// Raises UsageError for a batch option that is given wrong (--jobs), with one file as well.
+void CheckBatchOptions(const CliOptions& options);
+
 // The files of the operands, in their order: a file as it is given (a name that is no folder
 // is kept, so that its own failure is reported), a folder's MPEG audio and WAV files sorted by
 // name, with -r those of its subfolders as well. A file named more than once (by another path,
-// a link or a hard link) is listed once, where it first appears.
-std::vector<BatchFile> BatchFiles(const std::vector<std::string>& operands, bool recursive);
+// a link or a hard link) is listed once, where it first appears. A folder operand that gives
+// no file, and a folder that cannot be read, are named in `problems`.
+std::vector<BatchFile> BatchFiles(const std::vector<std::string>& operands, bool recursive,
+                                  std::vector<std::string>* problems = nullptr);
 
 // Runs `command` once per file of the operands. Text results are headed by the file's name;
 // with --json every result is one JSON object on a line of its own, and a failure is one too

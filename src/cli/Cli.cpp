@@ -12,6 +12,7 @@
 #include "core/Errors.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <new>
@@ -69,7 +70,7 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err)
     try {
         options = ParseCommandLine(args, definitions);
     } catch (const UsageError& e) {
-        err << UsageErrorText(programName, e.what());
+        err << UsageErrorText(programName, e.what(), GivenCommand(args, definitions));
         return ExitUsage;
     }
     if (options.Help) {
@@ -81,8 +82,18 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err)
         return 0;
     }
 
-    // Progress only on a real terminal: the streams of a test, a file or a pipe stay clean.
-    const bool progress = &err == &std::cerr && StandardErrorIsTerminal();
+    // Progress only on a real terminal that can go back to the start of a line: the streams
+    // of a test, a file or a pipe stay clean, and so does a terminal that asks for -q.
+    const char* term = std::getenv("TERM");
+    const bool progress = &err == &std::cerr && StandardErrorIsTerminal() && !options.Quiet &&
+                          !(term && std::string(term) == "dumb");
+    // A failure names the program and, once a file is being worked on, the file.
+    std::string failing;
+    const auto failure = [&](const std::string& text) {
+        err << programName << ": " << (failing.empty() ? "" : DisplayName(failing) + ": ")
+            << ErrorLine(text) << '\n';
+        return ExitFailed;
+    };
     try {
         // The settings are resolved once before any command runs: an assignment out of range
         // is a usage error before any file is touched, and a stored value that had to be
@@ -101,25 +112,26 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err)
                             [](const OptionDefinition& option) {
                                 return std::string(option.Name) == "--jobs";
                             });
+            // Checked here for one file as for many, before any file is opened.
+            if (batchable)
+                CheckBatchOptions(options);
             if (batchable && IsBatch(options))
                 return RunBatch(command.Run, options, settings, out, err, progress);
+            failing = options.Operands.empty() ? std::string() : options.Operands.front();
             return command.Run(options, settings, out, err, progress);
         }
         err << programName << ": no runner for " << options.Command << '\n';
         return ExitFailed;
     } catch (const UsageError& e) {
-        err << UsageErrorText(programName, e.what());
+        err << UsageErrorText(programName, e.what(), options.Command);
         return ExitUsage;
     } catch (const Error& e) {
-        // The text the window would show in its box, with the box's period rule.
-        err << WithClosingPeriod(e.what()) << '\n';
-        return ExitFailed;
+        // The text the window would show in its box, on one line.
+        return failure(e.what());
     } catch (const std::bad_alloc&) {
-        err << "Out of memory.\n";
-        return ExitFailed;
+        return failure("Out of memory");
     } catch (const std::exception& e) {
-        err << WithClosingPeriod(e.what()) << '\n';
-        return ExitFailed;
+        return failure(e.what());
     }
 }
 

@@ -6,6 +6,15 @@
 
 namespace zefrin {
 
+void CliEventPump::StartTask(const std::string& label, int parts)
+{
+    m_label = label;
+    m_parts = std::max(parts, 1);
+    m_part = 0;
+    m_lastPosition = 0;
+    m_percent = -1;
+}
+
 void CliEventPump::ProgressChanged(int position)
 {
     if (!m_enabled)
@@ -15,11 +24,21 @@ void CliEventPump::ProgressChanged(int position)
         Finish();
         return;
     }
-    constexpr int Width = 40;
     const int shown = std::clamp(position, 0, BarEnd);
-    const int filled = shown * Width / BarEnd;
-    m_err << "\r[" << std::string(size_t(filled), '#') << std::string(size_t(Width - filled), ' ')
-          << "] " << shown * 100 / BarEnd << "%" << std::flush;
+    // A loop that starts again is the next part of the task, if the task has one.
+    if (shown < m_lastPosition && m_part + 1 < m_parts)
+        ++m_part;
+    m_lastPosition = shown;
+    const int percent = std::max(
+        m_percent, int((int64_t(m_part) * BarEnd + shown) * 100 / (int64_t(m_parts) * BarEnd)));
+    if (percent == m_percent)
+        return;
+    m_percent = percent;
+    constexpr int Width = 40;
+    const int filled = percent * Width / 100;
+    m_err << "\r" << (m_label.empty() ? "" : m_label + " ") << "["
+          << std::string(size_t(filled), '#') << std::string(size_t(Width - filled), ' ') << "] "
+          << percent << "%" << std::flush;
     m_lineShown = true;
 }
 

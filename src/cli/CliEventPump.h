@@ -6,6 +6,7 @@
 #include "core/EventPump.h"
 
 #include <ostream>
+#include <string>
 
 namespace zefrin {
 
@@ -25,6 +26,10 @@ class CliEventPump final : public EventPump
 
     void ProcessMessages() override {}
     void ProgressChanged(int position) override;
+    // Names what the next loops do ("Reading", "Writing"), and that the task has `parts`
+    // loops (the tracks of a split): the line runs once from 0 to 100 % over all of them and
+    // never goes back, also when a loop reports its start again.
+    void StartTask(const std::string& label, int parts = 1);
     // Erases the progress line, so that the next message starts on a clean line.
     void Finish();
 
@@ -35,6 +40,11 @@ class CliEventPump final : public EventPump
     std::ostream& m_err;
     bool m_enabled;
     bool m_lineShown = false;
+    std::string m_label;
+    int m_parts = 1;
+    int m_part = 0;
+    int m_lastPosition = 0; // of the current loop
+    int m_percent = -1;     // shown
 };
 
 // True when standard error is a terminal.

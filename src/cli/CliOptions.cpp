@@ -1,11 +1,16 @@
 #include "CliOptions.h"
 
+#include "platform/IniFile.h"
 #include "platform/ProgramPaths.h"
 #include "platform/UserSettingsStore.h"
+#include "settings/SettingsStore.h"
 #include "settings/SettingsTable.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cstring>
+#include <limits>
 
 namespace zefrin {
 
@@ -17,7 +22,21 @@ const OptionDefinition CommonOptionTable[] = {
      "set one setting by its control name (integers within the setting's range, or text "
      "for the text settings); may be repeated"},
     {"--user-settings", nullptr, "start from the per-user settings instead of the defaults"},
+    {"--quiet", nullptr,
+     "no progress line and no summary line after several files; warnings and errors are still "
+     "printed"},
     {"--help", nullptr, "show the help of the program, or after COMMAND of that command"},
+};
+
+struct ShortOption
+{
+    const char* Short;
+    const char* Long;
+};
+
+const ShortOption ShortOptions[] = {
+    {"-q", "--quiet"},
+    {"-h", "--help"},
 };
 
 const OptionDefinition* FindOption(std::span<const OptionDefinition> options,
@@ -66,6 +85,97 @@ std::span<const OptionDefinition> CommonOptions()
     return CommonOptionTable;
 }
 
+const char* ShortSpelling(const std::string& option)
+{
+    for (const ShortOption& spelling : ShortOptions) {
+        if (option == spelling.Long)
+            return spelling.Short;
+    }
+    return nullptr;
+}
+
+namespace {
+
+const char* LongSpelling(const std::string& option)
+{
+    for (const ShortOption& spelling : ShortOptions) {
+        if (option == spelling.Short)
+            return spelling.Long;
+    }
+    return nullptr;
+}
+
+size_t EditDistance(const std::string& a, const std::string& b)
+{
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// The word in American spelling, so that "normalise" and "normalize", "analyse" and
+// "analyze", "colour" and "color" compare equal however far apart the rest is.
+std::string AmericanSpelling(std::string word)
+{
+    const std::pair<const char*, const char*> pairs[] = {
+        {"isation", "ization"}, {"ise", "ize"}, {"yse", "yze"}, {"our", "or"}};
+    for (const auto& [british, american] : pairs) {
+        for (size_t at = word.find(british); at != std::string::npos;
+             at = word.find(british, at + std::strlen(american)))
+            word.replace(at, std::strlen(british), american);
+    }
+    return word;
+}
+
+std::string WithSuggestion(const std::string& text, const std::string& typed,
+                           const std::vector<std::string>& candidates)
+{
+    const std::string nearest = NearestName(typed, candidates);
+    return nearest.empty() ? text : text + "; did you mean " + nearest + "?";
+}
+
+} // namespace
+
+std::string NearestName(const std::string& typed, const std::vector<std::string>& candidates)
+{
+    std::string best;
+    size_t bestDistance = std::numeric_limits<size_t>::max();
+    // A short name is near every other short name: one slip allowed there, two in longer ones.
+    const size_t letters = typed.size() - std::min(typed.find_first_not_of('-'), typed.size());
+    const size_t allowed = letters <= 2 ? 0 : letters <= 5 ? 1 : 2;
+    for (const std::string& candidate : candidates) {
+        size_t distance = EditDistance(typed, candidate);
+        if (AmericanSpelling(typed) == AmericanSpelling(candidate))
+            distance = 0;
+        if (distance <= allowed && distance < bestDistance) {
+            best = candidate;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+std::string GivenCommand(const std::vector<std::string>& args,
+                         std::span<const CommandDefinition> commands)
+{
+    if (args.empty())
+        return {};
+    for (const CommandDefinition& command : commands) {
+        if (args[0] == command.Name)
+            return command.Name;
+    }
+    return {};
+}
+
 CliOptions ParseCommandLine(const std::vector<std::string>& args,
                             std::span<const CommandDefinition> commands)
 {
@@ -85,7 +195,10 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args,
     if (!command) {
         if (!first.empty() && first[0] == '-')
             throw UsageError("the command comes first, before \"" + first + "\"");
-        throw UsageError("unknown command \"" + first + "\"");
+        std::vector<std::string> names;
+        for (const CommandDefinition& candidate : commands)
+            names.emplace_back(candidate.Name);
+        throw UsageError(WithSuggestion("unknown command \"" + first + "\"", first, names));
     }
     result.Command = command->Name;
 
@@ -105,24 +218,46 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args,
             result.Help = true;
             continue;
         }
-        const size_t equals = arg.find('=');
-        const std::string name = arg.substr(0, equals);
+        // "-oOUT": a one-letter option that takes a value may have it joined on, as getopt
+        // allows. "-o=OUT" is not that: it would name a file "=OUT".
+        const bool shortForm = arg[1] != '-';
+        const size_t equals = shortForm ? std::string::npos : arg.find('=');
+        std::string name = shortForm ? arg.substr(0, 2) : arg.substr(0, equals);
+        if (const char* spelling = LongSpelling(name))
+            name = spelling;
         const OptionDefinition* definition = FindOption(command->Options, name);
         if (!definition)
             definition = FindOption(CommonOptions(), name);
-        if (!definition)
-            throw UsageError("unknown option \"" + name + "\" for " + result.Command);
+        if (!definition || (shortForm && arg.size() > 2 && !definition->ValueName)) {
+            std::vector<std::string> names;
+            for (const OptionDefinition& option : command->Options)
+                names.emplace_back(option.Name);
+            for (const OptionDefinition& option : CommonOptions())
+                names.emplace_back(option.Name);
+            const std::string typed = shortForm ? arg : name;
+            throw UsageError(WithSuggestion(
+                "unknown option \"" + typed + "\" for " + result.Command, typed, names));
+        }
         std::string value;
         if (definition->ValueName) {
-            if (equals != std::string::npos)
+            if (shortForm && arg.size() > 2) {
+                if (arg[2] == '=')
+                    throw UsageError(name + " takes its value as " + name + definition->ValueName +
+                                     " or " + name + " " + definition->ValueName + ", not \"" +
+                                     arg + "\"");
+                value = arg.substr(2);
+            } else if (equals != std::string::npos) {
                 value = arg.substr(equals + 1);
-            else if (i + 1 < args.size())
+            } else if (i + 1 < args.size()) {
                 value = args[++i];
-            else
+            } else {
                 throw UsageError(name + " needs a value (" + definition->ValueName + ")");
+            }
         } else if (equals != std::string::npos) {
             throw UsageError(name + " takes no value");
         }
+        if (name == "--quiet")
+            result.Quiet = true;
         TakeSettingsOption(result.Settings, name, value);
         result.Values.emplace_back(name, value);
     }
@@ -153,6 +288,46 @@ std::optional<uint64_t> NumberOption(const CliOptions& options, const std::strin
     return number;
 }
 
+namespace {
+
+bool SameLetters(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// What the import passes over in silence: lines outside the settings' section, names no
+// setting has, numbers that are none. Each is a line the user meant to count.
+void CheckSettingsFile(const std::string& path, std::vector<std::string>& warnings)
+{
+    const IniFile file = IniFile::Load(path);
+    std::vector<std::string> sectionsNamed;
+    for (const IniFile::Entry& entry : file.Entries()) {
+        if (!SameLetters(entry.Section, SettingsSection)) {
+            if (std::find(sectionsNamed.begin(), sectionsNamed.end(), entry.Section) ==
+                sectionsNamed.end()) {
+                sectionsNamed.push_back(entry.Section);
+                const std::string lines = entry.Section.empty()
+                                              ? std::string("lines outside any section are")
+                                              : "section [" + entry.Section + "] is";
+                warnings.push_back(path + ": " + lines + " ignored: the settings are read from [" +
+                                   SettingsSection + "]");
+            }
+            continue;
+        }
+        const SettingRow* row = FindSetting(entry.Key);
+        if (!row)
+            warnings.push_back(path + ": unknown setting \"" + entry.Key + "\" is ignored");
+        else if (!row->IsText() && !ParseSettingInteger(entry.Value, true))
+            warnings.push_back(path + ": " + row->Name + ": \"" + entry.Value +
+                               "\" is not a number and is ignored");
+    }
+}
+
+} // namespace
+
 SettingsRecord ResolveSettings(const SettingsSources& sources, std::vector<std::string>* warnings)
 {
     auto report = [warnings](const std::string& where,
@@ -179,8 +354,11 @@ SettingsRecord ResolveSettings(const SettingsSources& sources, std::vector<std::
         report(store.Location(), ReadSettings(record, store));
         ApplyStartupSettingRules(record);
     }
-    if (sources.File)
+    if (sources.File) {
         report(*sources.File, ImportSettings(record, *sources.File));
+        if (warnings)
+            CheckSettingsFile(*sources.File, *warnings);
+    }
     for (const auto& [name, value] : sources.Assignments)
         SetSettingByName(record, name, value, nullptr);
     return record;
@@ -218,7 +396,10 @@ std::string OptionLines(std::span<const OptionDefinition> options)
 {
     std::string text;
     for (const OptionDefinition& option : options) {
-        std::string left = std::string("  ") + option.Name;
+        std::string left = "  ";
+        if (const char* spelling = ShortSpelling(option.Name))
+            left += std::string(spelling) + ", ";
+        left += option.Name;
         if (option.ValueName)
             left += std::string(" ") + option.ValueName;
         if (left.size() + 2 > HelpColumn) {
@@ -237,6 +418,10 @@ namespace {
 
 const char ExitStatusText[] =
     "Exit status: 0 done, 1 the command failed (for any of several files), 2 usage error.";
+
+const char StandardStreamsText[] =
+    "A FILE of - is the standard input (info, analyse, save). save -o - writes the file to the "
+    "standard output, and its report to the standard error.";
 
 std::string ExampleLines(const std::string& programName, const CommandExample& example)
 {
@@ -277,6 +462,7 @@ std::string ProgramHelp(const std::string& programName, std::span<const CommandD
             text += ExampleLines(programName, command.Examples.front());
     }
 
+    text += "\n" + Wrapped("", StandardStreamsText, 0);
     text += "\n" + Wrapped("", ExitStatusText, 0);
     text += "Run '" + programName + " COMMAND --help' for the options of a command.\n";
     return text;
@@ -299,13 +485,16 @@ std::string CommandHelp(const std::string& programName, const CommandDefinition&
         for (const CommandExample& example : command.Examples)
             text += ExampleLines(programName, example);
     }
+    text += "\n" + Wrapped("", StandardStreamsText, 0);
     text += "\n" + Wrapped("", ExitStatusText, 0);
     return text;
 }
 
-std::string UsageErrorText(const std::string& programName, const std::string& text)
+std::string UsageErrorText(const std::string& programName, const std::string& text,
+                           const std::string& command)
 {
-    return programName + ": " + text + "\nTry '" + programName + " --help'.\n";
+    const std::string help = command.empty() ? programName : programName + " " + command;
+    return programName + ": " + text + "\nTry '" + help + " --help'.\n";
 }
 
 } // namespace zefrin

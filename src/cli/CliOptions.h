@@ -64,7 +64,8 @@ struct SettingsSources
 struct CliOptions
 {
     bool Help = false;
-    std::string Command;                                     // empty only with Help
+    bool Quiet = false;  // -q: no progress line, no summary of a batch
+    std::string Command; // empty only with Help
     std::vector<std::pair<std::string, std::string>> Values; // option name, value ("" = flag)
     std::vector<std::string> Operands;
     SettingsSources Settings;
@@ -74,11 +75,16 @@ struct CliOptions
     std::optional<std::string> Value(const std::string& option) const;
 };
 
-// The options every command takes (the settings sources and --help).
+// The options every command takes (the settings sources, --quiet and --help).
 std::span<const OptionDefinition> CommonOptions();
 
+// The one-letter spelling of a long option ("-q" for "--quiet"), or nullptr.
+const char* ShortSpelling(const std::string& option);
+
 // Parses the arguments after the program name. Options take their value as the next argument
-// or after "=" ("--max-frames=100"); "--" ends the options. Raises UsageError.
+// or after "=" ("--max-frames=100"), a one-letter option also joined to it ("-oOUT"); "--"
+// ends the options. Raises UsageError, with a near name suggested for an unknown option or
+// command.
 CliOptions ParseCommandLine(const std::vector<std::string>& args,
                             std::span<const CommandDefinition> commands);
 
@@ -104,7 +110,17 @@ std::string ProgramHelp(const std::string& programName,
 // those of every command, its examples and the exit codes.
 std::string CommandHelp(const std::string& programName, const CommandDefinition& command);
 
-// What a usage error prints: the program's name and the text on one line, then where to look.
-std::string UsageErrorText(const std::string& programName, const std::string& text);
+// What a usage error prints: the program's name and the text on one line, then where to look:
+// the help of `command` when one was given.
+std::string UsageErrorText(const std::string& programName, const std::string& text,
+                           const std::string& command = {});
+
+// The command `args` name first, or an empty text when they name none.
+std::string GivenCommand(const std::vector<std::string>& args,
+                         std::span<const CommandDefinition> commands);
+
+// The candidate nearest to `typed` when it is near enough to be a slip of the keyboard or the
+// other spelling of English (normalise, analyze): empty when none is.
+std::string NearestName(const std::string& typed, const std::vector<std::string>& candidates);
 
 } // namespace zefrin

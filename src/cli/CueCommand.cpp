@@ -41,6 +41,9 @@ const CommandDefinition& CueCommandDefinition()
         1,
         {
             {"--force", nullptr, "replace a cue sheet that is already beside FILE"},
+            {"--dry-run", nullptr,
+             "find the tracks and print the cue sheet's name, size and track starts, and "
+             "write nothing"},
         },
         {
             {"cue live.mp3", "write live.cue beside live.mp3"},
@@ -54,19 +57,33 @@ const CommandDefinition& CueCommandDefinition()
 int RunCueCommand(const CliOptions& options, const SettingsRecord& settings, std::ostream& out,
                   std::ostream& err, bool progress)
 {
+    if (options.Operands.at(0) == "-")
+        throw UsageError("cue needs a file: the cue sheet is written beside it");
     OpenedFile file(FullPath(options.Operands.at(0)), settings, err, progress);
     for (const std::string& warning : file.Opening.Warnings)
         WriteWarning(err, warning);
 
-    // A freshly opened file has no normalisation shown, so the analysis always runs; no
-    // trimming points are set, so it covers every frame.
-    ForcedQuestions questions(options.Has("--force"), err);
-    CueGeneration made;
-    file.Session.GenerateCueSheet(questions, &made);
-    file.Pump.Finish();
-    questions.RaiseIfDeclined();
-
-    WriteCueText(out, file.Session.Model().Info.Reference, made);
+    file.Pump.StartTask("Decoding");
+    if (options.Has("--dry-run")) {
+        // The analysis that GenerateCueSheet runs, and the starts it would find from it.
+        file.Session.AutoVolume();
+        file.Pump.Finish();
+        CueGeneration planned;
+        planned.CueName = CueSheetName(file.FileName);
+        planned.Starts = FindSplitPoints(file.Session.Model(), file.Session.Settings());
+        const std::string text =
+            CueSheetText(file.Session.Model().Info.Reference, file.FileName, planned.Starts);
+        WriteCueText(out, file.Session.Model().Info.Reference, planned, int64_t(text.size()));
+    } else {
+        // A freshly opened file has no normalisation shown, so the analysis always runs; no
+        // trimming points are set, so it covers every frame.
+        ForcedQuestions questions(options.Has("--force"), err);
+        CueGeneration made;
+        file.Session.GenerateCueSheet(questions, &made);
+        file.Pump.Finish();
+        questions.RaiseIfDeclined();
+        WriteCueText(out, file.Session.Model().Info.Reference, made);
+    }
     out.flush();
     if (!out)
         throw Error("Failed to write the output");

@@ -1,9 +1,13 @@
 #include "EditOptions.h"
 
 #include "core/FrameHeader.h"
+#include "edit/Fades.h"
 #include "edit/SilenceDetection.h"
+#include "session/EditSession.h"
+#include "settings/AppTables.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <limits>
 
 namespace zefrin {
@@ -26,16 +30,33 @@ TrimPointRequest ParsePoint(const CliOptions& options, const PointOptionNames& n
     TrimPointRequest point;
     if (auto frames = NumberOption(options, names.Frames, 0, NumberLimit))
         point.Frames = uint32_t(*frames);
-    if (auto seconds = NumberOption(options, names.Seconds, 0, NumberLimit))
-        point.Seconds = uint32_t(*seconds);
-    if (point.Frames && point.Seconds)
+    if (const std::optional<std::string> time = options.Value(names.Seconds)) {
+        point.Milliseconds = ParseTime(*time);
+        if (!point.Milliseconds)
+            throw UsageError(std::string(names.Seconds) +
+                             " takes seconds (12, 12.5) or minutes and seconds (1:30.250), "
+                             "not \"" +
+                             *time + "\"");
+        point.TimeText = *time;
+    }
+    if (point.Frames && point.Milliseconds)
         throw UsageError(std::string(names.Frames) + " and " + names.Seconds +
                          " both set the same trimming point; give one of them");
-    if (options.Has("--auto-trim") && (point.Frames || point.Seconds))
+    if (options.Has("--auto-trim") && (point.Frames || point.Milliseconds))
         throw UsageError(std::string("--auto-trim sets both trimming points; it cannot be "
                                      "combined with ") +
                          (point.Frames ? names.Frames : names.Seconds));
     return point;
+}
+
+// The length of the file for a message about a time beyond it: whole seconds for a time
+// given in whole seconds, else to the millisecond.
+std::string LengthText(uint64_t milliseconds, bool whole)
+{
+    if (whole)
+        return std::to_string(milliseconds / 1000);
+    const std::string fraction = std::to_string(1000 + milliseconds % 1000).substr(1);
+    return std::to_string(milliseconds / 1000) + "." + fraction;
 }
 
 // The point in frames, checked against the stream like a spin edit's limits. Returns the
@@ -45,14 +66,20 @@ int32_t PointFrames(const TrimPointRequest& point, const PointOptionNames& names
 {
     const FrameHeader& reference = model.Info.Reference;
     const auto frameCount = uint32_t(model.Info.FrameCount);
-    if (point.Seconds) {
+    if (point.Milliseconds) {
         *given = names.Seconds;
-        const uint32_t length = FramesToSeconds(reference, frameCount);
-        if (*point.Seconds > length)
-            throw UsageError(std::string(names.Seconds) + " " + std::to_string(*point.Seconds) +
-                             " is beyond the " + std::to_string(length) + " seconds of the file");
+        const uint64_t length =
+            reference.SampleRate == 0
+                ? 0
+                : uint64_t(frameCount) * SamplesPerFrame(reference) * 1000 / reference.SampleRate;
+        if (*point.Milliseconds > length) {
+            const bool whole = point.TimeText.find_first_not_of("0123456789") == std::string::npos;
+            throw UsageError(std::string(names.Seconds) + " " + point.TimeText + " is beyond the " +
+                             LengthText(length, whole) + " seconds of the file");
+        }
         // The time spin cannot reach past the stream, but rounding up may.
-        return int32_t(std::min(SecondsToFrames(reference, *point.Seconds), frameCount));
+        return int32_t(
+            std::min<uint64_t>(TimeToFrames(reference, *point.Milliseconds), frameCount));
     }
     if (point.Frames) {
         *given = names.Frames;
@@ -66,6 +93,21 @@ int32_t PointFrames(const TrimPointRequest& point, const PointOptionNames& names
     return 0;
 }
 
+// A run of decimal digits at `at`, at most `limit` of them; nothing when there is none.
+std::optional<uint64_t> Digits(const std::string& text, size_t& at, size_t limit)
+{
+    const size_t start = at;
+    uint64_t value = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < limit)
+        value = value * 10 + uint64_t(text[at++] - '0');
+    if (at == start)
+        return std::nullopt;
+    return value;
+}
+
+// The fade table runs to 20 s; a duration a little past it still picks the last position.
+constexpr uint64_t LongestFadeMilliseconds = 20000;
+
 } // namespace
 
 std::vector<OptionDefinition> TrimOptionDefinitions()
@@ -73,13 +115,90 @@ std::vector<OptionDefinition> TrimOptionDefinitions()
     return {
         {"--begin", "N", "frames to trim at the beginning (default 0)"},
         {"--end", "N", "frames to trim at the end (default 0)"},
-        {"--begin-time", "S",
-         "whole seconds to trim at the beginning, turned into frames as the time controls do "
-         "(rounded up)"},
-        {"--end-time", "S", "whole seconds to trim at the end, likewise"},
+        {"--begin-time", "TIME",
+         "time to trim at the beginning: seconds (12, 12.5) or minutes and seconds (1:30, "
+         "1:30.250), turned into frames as the time controls do (rounded up)"},
+        {"--end-time", "TIME", "time to trim at the end, likewise"},
         {"--auto-trim", nullptr,
          "trim the digital silence at both ends, as the trim group's Auto button does"},
     };
+}
+
+std::optional<uint64_t> ParseTime(const std::string& text)
+{
+    // Nine digits of seconds or minutes are more than any file lasts, and keep the
+    // milliseconds far from overflowing.
+    constexpr size_t MostDigits = 9;
+    size_t at = 0;
+    const std::optional<uint64_t> first = Digits(text, at, MostDigits);
+    if (!first)
+        return std::nullopt;
+    uint64_t seconds = *first;
+    if (at < text.size() && text[at] == ':') {
+        ++at;
+        const size_t start = at;
+        const std::optional<uint64_t> second = Digits(text, at, 2);
+        if (!second || at - start != 2 || *second > 59)
+            return std::nullopt;
+        seconds = *first * 60 + *second;
+    }
+    uint64_t milliseconds = seconds * 1000;
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        const size_t start = at;
+        const std::optional<uint64_t> fraction = Digits(text, at, 3);
+        if (!fraction)
+            return std::nullopt;
+        uint64_t scaled = *fraction;
+        for (size_t i = at - start; i < 3; ++i)
+            scaled *= 10;
+        milliseconds += scaled;
+    }
+    if (at != text.size())
+        return std::nullopt;
+    return milliseconds;
+}
+
+uint64_t TimeToFrames(const FrameHeader& reference, uint64_t milliseconds)
+{
+    const uint64_t samples = SamplesPerFrame(reference);
+    if (samples == 0)
+        return 1;
+    const uint64_t perFrame = samples * 1000;
+    return (milliseconds * reference.SampleRate + perFrame - 1) / perFrame;
+}
+
+FadeRequest ParseFadeOption(const CliOptions& options, const std::string& option)
+{
+    FadeRequest fade;
+    const std::optional<std::string> text = options.Value(option);
+    if (!text)
+        return fade;
+    if (!text->empty() && text->back() == 's') {
+        const std::optional<uint64_t> milliseconds = ParseTime(text->substr(0, text->size() - 1));
+        const FadeDurations& table = FadeDurationTable();
+        if (!milliseconds || *milliseconds > LongestFadeMilliseconds)
+            throw UsageError(option + " takes a duration from 0s to " +
+                             FadeTrackBarHint(FadePositionLimit) + " or a position from 0 to " +
+                             std::to_string(FadePositionLimit) + ", not \"" + *text + "\"");
+        // The nearest duration of the track bar; between two, the shorter.
+        for (int32_t position = 1; position <= FadePositionLimit; ++position) {
+            const auto distance = [&](int32_t p) {
+                return std::llabs(int64_t(table[size_t(p)]) - int64_t(*milliseconds));
+            };
+            if (distance(position) < distance(fade.Position))
+                fade.Position = position;
+        }
+        fade.InSeconds = true;
+        return fade;
+    }
+    fade.Position = int32_t(NumberOption(options, option, 0, FadePositionLimit).value_or(0));
+    return fade;
+}
+
+std::string FadeDescription(int32_t position)
+{
+    return FadeTrackBarHint(position) + " (position " + std::to_string(position) + ")";
 }
 
 TrimRequest ParseTrimOptions(const CliOptions& options)

@@ -1,8 +1,8 @@
 // The options save and analyse share: the two trimming points, given as frame counts
-// (--begin, --end, like the frame spin edits), as whole seconds (--begin-time, --end-time, like
-// the time spins) or found at the digital silence (--auto-trim, like the trim group's Auto
-// button). The command line is checked before the file is opened; the ranges, which depend
-// on the file, after.
+// (--begin, --end, like the frame spin edits), as times (--begin-time, --end-time: seconds with
+// up to three decimals, or mm:ss.mmm; turned into frames as the time spins do) or found at the
+// digital silence (--auto-trim, like the trim group's Auto button). The command line is checked
+// before the file is opened; the ranges, which depend on the file, after.
 #pragma once
 
 #include "CliOptions.h"
@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace zefrin {
@@ -18,12 +19,36 @@ namespace zefrin {
 // The option rows of the trimming points, for a CommandDefinition.
 std::vector<OptionDefinition> TrimOptionDefinitions();
 
-// One trimming point as the command line gives it: nothing (0), frames or seconds.
+// One trimming point as the command line gives it: nothing (0), frames or a time.
 struct TrimPointRequest
 {
     std::optional<uint32_t> Frames;
-    std::optional<uint32_t> Seconds;
+    std::optional<uint64_t> Milliseconds;
+    std::string TimeText; // the time as given, for messages
 };
+
+// A time as the command line takes it: "12", "12.5", "1:30" or "1:30.250" (seconds with up to
+// three decimals, or minutes and seconds), in milliseconds; nothing when it is none of these.
+std::optional<uint64_t> ParseTime(const std::string& text);
+
+// Milliseconds into frames as the time spins turn whole seconds into frames: rounded up, so
+// that the frames cover the time (whole seconds give exactly what SecondsToFrames gives).
+uint64_t TimeToFrames(const FrameHeader& reference, uint64_t milliseconds);
+
+// A fade of the command line: a track bar position 0 to 32, or a duration in seconds ("2.1s")
+// taken to the position of the nearest duration of the fade table.
+struct FadeRequest
+{
+    int32_t Position = 0;
+    bool InSeconds = false; // given as a duration
+};
+
+// Reads --fade-in or --fade-out. Raises UsageError for a value that is neither form, or a
+// duration beyond the longest fade.
+FadeRequest ParseFadeOption(const CliOptions& options, const std::string& option);
+
+// What a fade position means, for the reports: "2.1s (position 11)".
+std::string FadeDescription(int32_t position);
 
 struct TrimRequest
 {
@@ -32,7 +57,7 @@ struct TrimRequest
     bool AutoTrim = false;
 };
 
-// Reads the trimming options. Raises UsageError for a value that is no whole number and for
+// Reads the trimming options. Raises UsageError for a value that is no number or time and for
 // a point given in two forms (--begin with --begin-time, either with --auto-trim).
 TrimRequest ParseTrimOptions(const CliOptions& options);
 

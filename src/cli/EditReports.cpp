@@ -35,8 +35,11 @@ void Warnings(JsonWriter& json, const std::vector<std::string>& warnings)
 
 void WriteSaveText(std::ostream& out, const SaveReport& report)
 {
-    const std::string name = ToPrintableUtf8(report.WrittenName);
-    if (report.NothingToChange)
+    const std::string name =
+        report.WrittenName == "-" ? "(standard output)" : ToPrintableUtf8(report.WrittenName);
+    if (report.DryRun)
+        Line(out, "Would write:", name);
+    else if (report.NothingToChange)
         Line(out, "Unchanged:", name + " (nothing to change)");
     else
         Line(out, "Written:", name);
@@ -44,10 +47,18 @@ void WriteSaveText(std::ostream& out, const SaveReport& report)
          std::to_string(report.Begin) + " frames at the beginning, " + std::to_string(report.End) +
              " at the end");
     Line(out, "Amplification:", AmplificationLine(report.Amplification));
+    if (report.FadeIn != 0)
+        Line(out, "Fade-in:",
+             FadeTrackBarHint(report.FadeIn) + " (position " + std::to_string(report.FadeIn) + ")");
+    if (report.FadeOut != 0)
+        Line(out, "Fade-out:",
+             FadeTrackBarHint(report.FadeOut) + " (position " + std::to_string(report.FadeOut) +
+                 ")");
     Line(out, "Output frames:", std::to_string(report.OutputFrameCount));
     Line(out, "Type:", report.Wav ? "MP3 in a WAV header" : "MP3");
     Line(out, "Predicted size:", std::to_string(report.PredictedSize) + " bytes");
-    Line(out, "Actual size:", std::to_string(report.ActualSize) + " bytes");
+    if (!report.DryRun)
+        Line(out, "Actual size:", std::to_string(report.ActualSize) + " bytes");
 }
 
 void WriteSaveJson(std::ostream& out, const SaveReport& report)
@@ -64,7 +75,13 @@ void WriteSaveJson(std::ostream& out, const SaveReport& report)
     json.Member("PanelVolume", AmplificationText(report.Amplification));
     json.Member("OutputFrameCount", report.OutputFrameCount);
     json.Member("PredictedSize", report.PredictedSize);
-    json.Member("ActualSize", report.ActualSize);
+    if (!report.DryRun)
+        json.Member("ActualSize", report.ActualSize);
+    json.Member("DryRun", report.DryRun);
+    json.Member("FadeIn", report.FadeIn);
+    json.Member("FadeInDuration", FadeTrackBarHint(report.FadeIn));
+    json.Member("FadeOut", report.FadeOut);
+    json.Member("FadeOutDuration", FadeTrackBarHint(report.FadeOut));
     Warnings(json, report.Warnings);
     json.EndObject();
     json.Finish();

@@ -24,6 +24,9 @@ struct SaveReport
     int32_t OutputFrameCount = 0;
     int64_t PredictedSize = 0;
     int64_t ActualSize = 0; // of the file on disk after the save
+    int32_t FadeIn = 0;     // TrackBarFadeIn
+    int32_t FadeOut = 0;    // TrackBarFadeOut
+    bool DryRun = false;    // nothing was written: WrittenName is the name a save would write
     std::vector<std::string> Warnings;
 };
 

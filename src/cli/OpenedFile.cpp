@@ -5,8 +5,31 @@
 #include "platform/Mp3FrameDecoder.h"
 
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace zefrin {
+
+namespace {
+
+// The file to open for `fileName`, standard input copied into `folder` first.
+std::string FileToOpen(const std::string& fileName, std::unique_ptr<TemporaryFolder>& folder)
+{
+    std::string path = fileName;
+    if (fileName == "-") {
+        folder = std::make_unique<TemporaryFolder>();
+        path = folder->PathOf("stdin.mp3");
+        CopyStandardInput(path);
+    }
+    // An empty file cannot be mapped; that it is empty is what the user needs to hear.
+    struct stat st
+    {
+    };
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+        throw Error("The file is empty");
+    return path;
+}
+
+} // namespace
 
 bool ForcedQuestions::Confirm(Question question, const std::string& text)
 {
@@ -50,7 +73,8 @@ OpenedFile::OpenedFile(const std::string& fileName, const SettingsRecord& settin
     , Pump(err, progress)
     , Session(settings, Texts, Pump, std::make_unique<Mp3FrameDecoder>(), capacity)
 {
-    Session.Open(FileName, Opening, OpeningSteps::None);
+    Pump.StartTask("Reading");
+    Session.Open(FileToOpen(fileName, m_standardInput), Opening, OpeningSteps::None);
     Pump.Finish();
 }
 

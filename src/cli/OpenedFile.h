@@ -5,6 +5,7 @@
 #pragma once
 
 #include "CliEventPump.h"
+#include "StandardStreams.h"
 #include "session/EditSession.h"
 
 #include <cstdint>
@@ -43,9 +44,14 @@ void MakeOutputFolder(const std::string& folder, const MessageTexts& texts);
 
 class OpenedFile
 {
+  private:
+    // Declared first, so that the copy of standard input outlives the session that maps it.
+    std::unique_ptr<TemporaryFolder> m_standardInput;
+
   public:
-    // Opens and analyses `fileName`; `capacity` 0 sizes the frame table to the file.
-    // Failures raise Error.
+    // Opens and analyses `fileName` ("-": a copy of standard input, removed again with this
+    // object); `capacity` 0 sizes the frame table to the file. Failures raise Error; an empty
+    // file is refused as such.
     OpenedFile(const std::string& fileName, const SettingsRecord& settings, std::ostream& err,
                bool progress, uint32_t capacity = 0);
     OpenedFile(const OpenedFile&) = delete;

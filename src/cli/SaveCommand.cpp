@@ -4,12 +4,15 @@
 #include "EditOptions.h"
 #include "EditReports.h"
 #include "OpenedFile.h"
+#include "StandardStreams.h"
 #include "TextFormatter.h"
 #include "core/Errors.h"
+#include "edit/FileNameLength.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +39,8 @@ struct SaveRequest
     // CheckBoxSaveWAV given on the command line.
     bool WavChoiceGiven = false;
     bool Json = false;
+    bool DryRun = false;   // report what would be written, write nothing
+    bool ToOutput = false; // -o -: the file goes to standard output, the report to stderr
 };
 
 bool SettingAssigned(const CliOptions& options, const std::string& name)
@@ -85,10 +90,11 @@ SaveRequest ParseSaveRequest(const CliOptions& options)
     request.Normalize = options.Has("--normalize");
     if (request.Gain && request.Normalize)
         throw UsageError("--gain and --normalize both set the amplification; give one of them");
-    request.FadeIn = int32_t(NumberOption(options, "--fade-in", 0, FadePositionLimit).value_or(0));
-    request.FadeOut =
-        int32_t(NumberOption(options, "--fade-out", 0, FadePositionLimit).value_or(0));
+    request.FadeIn = ParseFadeOption(options, "--fade-in").Position;
+    request.FadeOut = ParseFadeOption(options, "--fade-out").Position;
     request.Json = options.Has("--json");
+    request.DryRun = options.Has("--dry-run");
+    request.ToOutput = out && *out == "-";
     return request;
 }
 
@@ -102,8 +108,9 @@ std::string QuestionAsWarning(const std::string& text)
 
 std::string SaveAsDestination(const SaveRequest& request, EditSession& session)
 {
-    // "out/" names a folder, made when it is missing; "out" is one when it exists.
-    if (request.Out.back() == '/')
+    // "out/" names a folder, made when it is missing (not by a dry run); "out" is one when it
+    // exists.
+    if (request.Out.back() == '/' && !request.DryRun)
         MakeOutputFolder(request.Out, session.Texts());
     std::error_code error;
     if (!fs::is_directory(request.Out, error))
@@ -148,6 +155,17 @@ class CommandLineQuestions final : public SessionQuestions
     bool m_quiet;
     bool m_wavChoiceGiven;
 };
+
+// The name Save leaves the file under: with CheckBoxSave_WithTime its length goes into it.
+std::string InPlaceName(const std::string& file, const EditSession& session, int32_t frames)
+{
+    if (session.Settings().CheckBoxSave_WithTime == 0)
+        return file;
+    const fs::path path(file);
+    const LengthInsertion renamed = InsertLengthIntoFileName(
+        path.filename().string(), session.Model().Info.Reference, uint32_t(frames));
+    return renamed.Done ? (path.parent_path() / renamed.NewName).string() : file;
+}
 
 int64_t SizeOnDisk(const std::string& name)
 {
@@ -207,8 +225,12 @@ const CommandDefinition& SaveCommandDefinition()
              "the amplification the volume analysis of the kept frames proposes, as the "
              "volume group's Auto button finds it"},
             {"--fade-in", "POS",
-             "fade-in position 0 to 32 (0 none, 32 is 20 s); MPEG Layer III only"},
-            {"--fade-out", "POS", "fade-out position 0 to 32"},
+             "fade-in position 0 to 32 (0 none, 32 is 20 s), or a duration in seconds (2.1s) "
+             "taken to the nearest position; MPEG Layer III only"},
+            {"--fade-out", "POS", "fade-out, likewise; MPEG Layer III only"},
+            {"--dry-run", nullptr,
+             "print what would be written (the name, the frames and the predicted size) and "
+             "write nothing"},
             {"--wav", nullptr,
              "the file type: MP3 in a WAV header (Save As also names the proposed file .wav); "
              "without --wav or --mp3 the type follows CheckBoxSaveWAV"},
@@ -239,6 +261,11 @@ int RunSaveCommand(const CliOptions& options, const SettingsRecord& settings, st
                    std::ostream& err, bool progress)
 {
     const SaveRequest request = ParseSaveRequest(options);
+    if (request.InPlace && options.Operands.at(0) == "-")
+        throw UsageError("--in-place cannot rewrite the standard input; use -o OUT");
+    if (request.ToOutput && !request.DryRun && IsTerminalOutput(out))
+        throw UsageError("-o - writes the audio to the standard output, which is a terminal; "
+                         "redirect it to a file or a pipe");
     SettingsRecord chosen = WithSeamlessOption(options, settings);
     // Save follows CheckBoxSaveWAV; --wav and --mp3 say it for this save.
     if (request.InPlace && request.Wav)
@@ -248,6 +275,7 @@ int RunSaveCommand(const CliOptions& options, const SettingsRecord& settings, st
 
     SaveReport report;
     report.InPlace = request.InPlace;
+    report.DryRun = request.DryRun;
     CommandLineQuestions questions(report.Warnings, err, request.Json, request.WavChoiceGiven);
     for (const std::string& warning : file.Opening.Warnings)
         questions.Warn(warning);
@@ -261,13 +289,36 @@ int RunSaveCommand(const CliOptions& options, const SettingsRecord& settings, st
     session.Trim().SetFrames(TrimValue::End, points.End);
     session.SetVolume(request.Gain.value_or(session.Controls().Amplification), request.FadeIn,
                       request.FadeOut);
-    if (request.Normalize)
+    if (request.Normalize) {
+        file.Pump.StartTask("Decoding");
         session.AutoVolume();
+        file.Pump.Finish();
+    }
 
-    const SaveOutcome outcome =
-        request.InPlace
-            ? session.Save(questions)
-            : session.SaveAs(SaveAsDestination(request, session), request.Wav, !request.NoClobber);
+    // -o -: the file is made whole in a private folder and then copied out, so that its bytes
+    // are those -o FILE writes (the LAME tag at its start holds the CRC of all the audio).
+    std::unique_ptr<TemporaryFolder> staging;
+    std::string destination;
+    if (request.ToOutput) {
+        if (!request.DryRun) {
+            staging = std::make_unique<TemporaryFolder>();
+            destination = staging->PathOf(session.ProposedSaveAsName(request.Wav));
+        }
+    } else if (!request.InPlace) {
+        destination = SaveAsDestination(request, session);
+    }
+    std::ostream& reportStream = request.ToOutput ? err : out;
+
+    SaveOutcome outcome;
+    if (request.DryRun) {
+        if (!request.InPlace && !request.ToOutput)
+            CheckSaveAsTarget(session.FileName(), destination, file.Texts);
+        outcome = session.PredictSave(request.InPlace ? std::nullopt : request.Wav);
+    } else {
+        file.Pump.StartTask("Writing");
+        outcome = request.InPlace ? session.Save(questions)
+                                  : session.SaveAs(destination, request.Wav, !request.NoClobber);
+    }
     file.Pump.Finish();
     if (outcome.Outcome == CommandOutcome::NotValid)
         throw Error(file.Texts.TrimmingPointsNotValid);
@@ -281,15 +332,27 @@ int RunSaveCommand(const CliOptions& options, const SettingsRecord& settings, st
     report.Begin = points.Begin;
     report.End = points.End;
     report.Amplification = session.Controls().Amplification;
-    report.ActualSize = SizeOnDisk(report.WrittenName);
+    report.FadeIn = request.FadeIn;
+    report.FadeOut = request.FadeOut;
+    if (request.DryRun) {
+        report.WrittenName = request.ToOutput  ? std::string("-")
+                             : request.InPlace ? InPlaceName(options.Operands.at(0), session,
+                                                             outcome.OutputFrameCount)
+                                               : destination;
+    } else if (request.ToOutput) {
+        report.ActualSize = CopyFileTo(report.WrittenName, out);
+        report.WrittenName = "-";
+    } else {
+        report.ActualSize = SizeOnDisk(report.WrittenName);
+    }
 
     if (request.Json)
-        WriteSaveJson(out, report);
+        WriteSaveJson(reportStream, report);
     else
-        WriteSaveText(out, report);
+        WriteSaveText(reportStream, report);
     // A full disk or a closed pipe must not pass for a complete report.
-    out.flush();
-    if (!out)
+    reportStream.flush();
+    if (!reportStream)
         throw Error("Failed to write the output");
     return 0;
 }

@@ -34,8 +34,20 @@ const CommandDefinition& SplitCommandDefinition()
              "amplification of every track in 1.5 dB steps, -8 to 8 (default "
              "TrackBarDefaultAmplification); MPEG Layer III only"},
             {"--fade-in", "POS",
-             "fade-in position 0 to 32 at the start of every track; MPEG Layer III only"},
-            {"--fade-out", "POS", "fade-out position 0 to 32 at the end of every track"},
+             "fade-in position 0 to 32 at the start of every track, or a duration in seconds "
+             "(2.1s) taken to the nearest position; MPEG Layer III only"},
+            {"--fade-out", "POS",
+             "fade-out at the end of every track, likewise; MPEG Layer III only"},
+            {"--output-dir", "DIR",
+             "write the tracks into DIR itself (made when missing, one level) instead of the "
+             "album's folder beside FILE"},
+            {"--name", "PATTERN",
+             "name the tracks after PATTERN (the extension follows): %n the track number (two "
+             "digits), %p its performer, %t its title, %a the album's title, %% a percent "
+             "sign; default \"%n %p - %t\""},
+            {"--dry-run", nullptr,
+             "print the folder and the tracks that would be written, with their predicted "
+             "sizes, and write nothing"},
             {"--seamless", nullptr,
              "seamless cuts (CheckBoxSeamlessCuts): the tracks played one after another by a "
              "gapless player give the whole file's samples, without a dropout at the "
@@ -59,10 +71,17 @@ int RunSplitCommand(const CliOptions& options, const SettingsRecord& settings, s
 {
     const std::optional<int32_t> gain =
         SignedNumberOption(options, "--gain", -AmplificationLimit, AmplificationLimit);
-    const auto fadeIn =
-        int32_t(NumberOption(options, "--fade-in", 0, FadePositionLimit).value_or(0));
-    const auto fadeOut =
-        int32_t(NumberOption(options, "--fade-out", 0, FadePositionLimit).value_or(0));
+    const int32_t fadeIn = ParseFadeOption(options, "--fade-in").Position;
+    const int32_t fadeOut = ParseFadeOption(options, "--fade-out").Position;
+    SplitNaming naming;
+    naming.Folder = options.Value("--output-dir").value_or("");
+    naming.Pattern = options.Value("--name").value_or("");
+    if (options.Has("--output-dir") && naming.Folder.empty())
+        throw UsageError("--output-dir needs a folder name");
+    if (options.Has("--name") && naming.Pattern.empty())
+        throw UsageError("--name needs a pattern such as \"%n %t\"");
+    if (options.Operands.at(0) == "-")
+        throw UsageError("split needs a file: its cue sheet is found beside it");
 
     OpenedFile file(options.Operands.at(0), WithSeamlessOption(options, settings), err, progress);
     for (const std::string& warning : file.Opening.Warnings)
@@ -71,17 +90,22 @@ int RunSplitCommand(const CliOptions& options, const SettingsRecord& settings, s
     CheckVolumeOptionsFit(gain.value_or(0), fadeIn, fadeOut, session.Model());
     session.SetVolume(gain.value_or(session.Controls().Amplification), fadeIn, fadeOut);
 
-    ForcedQuestions questions(options.Has("--force"), err);
-    SplitResult result;
-    session.Split(questions, &result);
-    file.Pump.Finish();
-    questions.RaiseIfDeclined();
-    if (!result.Found) {
-        err << "no cue sheet found\n";
-        return 1;
+    // The plan reads the cue sheet and checks the names before anything is written; the
+    // split itself follows it.
+    const SplitPlan plan = session.PlanSplit(naming);
+    if (!plan.Found)
+        throw Error("no cue sheet found");
+    if (options.Has("--dry-run")) {
+        WriteSplitPlanText(out, plan, fadeIn, fadeOut);
+    } else {
+        file.Pump.StartTask("Writing", int(plan.Tracks.size()));
+        ForcedQuestions questions(options.Has("--force"), err);
+        SplitResult result;
+        session.Split(questions, &result, naming);
+        file.Pump.Finish();
+        questions.RaiseIfDeclined();
+        WriteSplitText(out, result, fadeIn, fadeOut);
     }
-
-    WriteSplitText(out, result);
     out.flush();
     if (!out)
         throw Error("Failed to write the output");

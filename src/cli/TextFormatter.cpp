@@ -1,8 +1,12 @@
 #include "TextFormatter.h"
 
 #include "TextEncoding.h"
+#include "core/Errors.h"
 
 #include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <vector>
 
 namespace zefrin {
 
@@ -77,7 +81,8 @@ void WriteInfoText(std::ostream& out, const StreamModel& model, const OpenResult
     Field(out, "  ", "Missing frame headers:", FramesWidth, shown.LabelNumberMissingFH);
     Field(out, "  ", "Average bitrate:", FramesWidth, shown.LabelNumberAverageBitrate);
     Field(out, "  ", "Frame headers:", FramesWidth, shown.LabelNumberFH);
-    Field(out, "  ", "Memory usage:", FramesWidth, shown.LabelMemoryUsage);
+    // LabelMemoryUsage is the fill of the window's fixed frame table; the command line's
+    // table fits the file, so the figure would say nothing here.
     Field(out, "  ", "WAV embedded:", FramesWidth, shown.LabelWAVembedded);
 
     out << "\nErrors\n  Inconsistent header fields:\n";
@@ -99,6 +104,33 @@ void WriteWarning(std::ostream& err, const std::string& text)
     if (printable.empty() || printable.back() != '\n')
         printable += '\n';
     err << "warning: " << printable;
+}
+
+std::string ErrorLine(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\r'))
+            line.pop_back();
+        if (!line.empty())
+            lines.push_back(line);
+    }
+    std::string joined;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i + 1 == lines.size()) {
+            joined += WithClosingPeriod(lines[i]);
+            break;
+        }
+        const char last = lines[i].back();
+        joined += lines[i] + (std::strchr(".!?:;,", last) ? " " : ". ");
+    }
+    return ToPrintableUtf8(joined);
+}
+
+std::string DisplayName(const std::string& operand)
+{
+    return operand == "-" ? "(standard input)" : ToPrintableUtf8(operand);
 }
 
 } // namespace zefrin

@@ -16,4 +16,12 @@ void WriteInfoText(std::ostream& out, const StreamModel& model, const OpenResult
 // A warning the window shows in a box, as "warning: " and its lines.
 void WriteWarning(std::ostream& err, const std::string& text);
 
+// An error text of the window's boxes on one line: the lines that are not empty joined, each
+// closed by a period when it has no closing mark of its own, the last by the box's period
+// rule; control characters made visible.
+std::string ErrorLine(const std::string& text);
+
+// A file operand as messages name it: "-" is standard input.
+std::string DisplayName(const std::string& operand);
+
 } // namespace zefrin

@@ -21,7 +21,12 @@ void RaiseWithSystemError(const std::string& message, int errorNumber)
     std::string systemText = std::strerror(errorNumber);
     if (systemText.size() > 255)
         systemText.resize(255);
-    throw SystemError(message + " - " + systemText);
+    throw SystemError(message + " - " + systemText, errorNumber);
+}
+
+bool SystemError::IsOutOfSpace() const
+{
+    return m_errorNumber == ENOSPC || m_errorNumber == EDQUOT;
 }
 
 std::string WithClosingPeriod(const std::string& text)

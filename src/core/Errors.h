@@ -24,11 +24,23 @@ class AssertionFailure : public Error
     AssertionFailure(const char* unit, int line);
 };
 
-// An input/output failure: the text ends in the system's own text after " - ".
+// An input/output failure: the text ends in the system's own text after " - ". The error
+// number is kept (0 when the failure had none), so that a catcher can tell a full disk from
+// a missing folder.
 class SystemError : public Error
 {
   public:
-    using Error::Error;
+    explicit SystemError(const std::string& text, int errorNumber = 0)
+        : Error(text)
+        , m_errorNumber(errorNumber)
+    {
+    }
+    int ErrorNumber() const { return m_errorNumber; }
+    // The disk or the user's quota has no room left.
+    bool IsOutOfSpace() const;
+
+  private:
+    int m_errorNumber;
 };
 
 // Raises a SystemError whose text is message + " - " + the system's text for errno.

@@ -111,6 +111,8 @@ inline constexpr size_t MessageStringCount = 17;
     X(InvalidCueBadIndexOrder, "invalid CUE file - bad index order")                               \
     X(InvalidCueIndexOutOfRange, "invalid CUE file - index out of range")                          \
     X(CuePerformerAfterIndex, "CUE PERFORMER found after INDEX")                                   \
+    X(CueSheetHasNoTrack, "The cue sheet \"%s\" has no track")                                     \
+    X(CueTrackNamesClash, "Two tracks of the cue sheet would be written as \"%s\"")                \
     X(CouldNotOpen, "Could not open %s")                                                           \
     X(CantCreateFolder, "Can't create folder \"%s\"")                                              \
     X(FolderIsSymbolicLink, "The folder \"%s\" is a symbolic link")                                \

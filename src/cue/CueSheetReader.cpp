@@ -180,6 +180,9 @@ void CueSheetReader::Index(std::string_view line)
     track.Name = ShortenedName(SanitizeFileName(std::string(Stripped(name)) + m_extension),
                                m_extension.size());
     track.StartFrame = static_cast<decltype(track.StartFrame)>(start);
+    track.Number = int(k) + 1;
+    track.Performer = m_performer;
+    track.Title = m_title;
     Sheet.Tracks.push_back(track);
 
     // A track without a TITLE line of its own is not named after the track before it.
@@ -193,7 +196,13 @@ CueSheet ReadCueSheet(const std::string& cueName, const StreamModel& model,
                       const SettingsRecord& settings, const EditState& state,
                       const MessageTexts& texts)
 {
-    const std::string text = ReadTextFile(cueName, texts);
+    return ParseCueSheet(ReadTextFile(cueName, texts), model, settings, state, texts);
+}
+
+CueSheet ParseCueSheet(const std::string& text, const StreamModel& model,
+                       const SettingsRecord& settings, const EditState& state,
+                       const MessageTexts& texts)
+{
     CueSheetReader reader(model, settings, state, texts);
     // A byte-order mark, as editors save UTF-8, would hide the keyword of the first line.
     size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;

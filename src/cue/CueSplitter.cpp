@@ -22,15 +22,14 @@ namespace fs = std::filesystem;
 
 constexpr uint32_t LimitedTrackSeconds = 30;
 
-// Writes the cue sheet that the ID3v2 tag carries to cueName. True when the file was made
-// here (and so must go again); false when the tag has none or a file of that name appeared
-// meanwhile.
-bool ExtractEmbeddedCueSheet(const StreamModel& model, const EngineContext& context,
-                             const std::string& fileName, const std::string& cueName)
+// The bytes of the cue sheet that the ID3v2 tag carries, read from the file itself; empty
+// when the tag has none.
+std::string EmbeddedCueSheet(const StreamModel& model, const EngineContext& context,
+                             const std::string& fileName)
 {
     const TID3v2& tag = model.Id3v2;
     if (tag.TotalSize <= 0 || tag.GeobLength <= 0)
-        return false;
+        return {};
     SourceFile source;
     try {
         source = OpenAndMapFile(fileName, false, false, context.Texts);
@@ -41,7 +40,20 @@ bool ExtractEmbeddedCueSheet(const StreamModel& model, const EngineContext& cont
     const int64_t offset = int64_t(model.Info.RiffHeaderSize) + tag.GeobOffset;
     if (source.View == nullptr || offset < 0 || offset + tag.GeobLength > int64_t(source.Size))
         throw Error(FormatText(context.Texts.CouldNotOpen, {fileName}));
-    return WriteNewFile(cueName, source.View + offset, size_t(tag.GeobLength), context.Texts);
+    return std::string(reinterpret_cast<const char*>(source.View + offset), size_t(tag.GeobLength));
+}
+
+// Writes the cue sheet that the ID3v2 tag carries to cueName. True when the file was made
+// here (and so must go again); false when the tag has none or a file of that name appeared
+// meanwhile.
+bool ExtractEmbeddedCueSheet(const StreamModel& model, const EngineContext& context,
+                             const std::string& fileName, const std::string& cueName)
+{
+    const std::string sheet = EmbeddedCueSheet(model, context, fileName);
+    if (sheet.empty())
+        return false;
+    return WriteNewFile(cueName, reinterpret_cast<const uint8_t*>(sheet.data()), sheet.size(),
+                        context.Texts);
 }
 
 std::string Joined(const std::string& performer, const std::string& title)
@@ -107,10 +119,10 @@ class OutputFolderHandle
 };
 
 // The tracks whose names are taken in the album folder (by anything: a file, a link).
-std::vector<std::string> ExistingTracks(const CueSheet& sheet, int folder)
+std::vector<std::string> ExistingTracks(const SplitPlan& plan, int folder)
 {
     std::vector<std::string> existing;
-    for (const CueTrack& track : sheet.Tracks) {
+    for (const PlannedTrack& track : plan.Tracks) {
         struct stat st
         {
         };
@@ -120,11 +132,69 @@ std::vector<std::string> ExistingTracks(const CueSheet& sheet, int folder)
     return existing;
 }
 
-void SplitTracks(StreamModel& model, const EngineContext& context, EditState& state,
-                 const std::string& fileName, const CueSheet& sheet, const SplitControls& controls,
-                 int folder, bool replace, SplitResult& result,
-                 std::optional<std::pair<int32_t, int32_t>>* lastPoints)
+std::string TwoDigits(int number)
 {
+    return std::to_string(100 + number % 100).substr(1);
+}
+
+// The name of a track after the pattern of SplitNaming, without the extension.
+std::string PatternName(const std::string& pattern, const CueTrack& track, const CueSheet& sheet)
+{
+    std::string name;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%' || i + 1 == pattern.size()) {
+            name += pattern[i];
+            continue;
+        }
+        switch (pattern[++i]) {
+        case 'n':
+            name += TwoDigits(track.Number);
+            break;
+        case 'p':
+            name += track.Performer.empty() ? sheet.AlbumPerformer : track.Performer;
+            break;
+        case 't':
+            name += track.Title;
+            break;
+        case 'a':
+            name += sheet.AlbumTitle;
+            break;
+        case '%':
+            name += '%';
+            break;
+        default:
+            name += '%';
+            name += pattern[i];
+            break;
+        }
+    }
+    const size_t first = name.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return TwoDigits(track.Number);
+    return name.substr(first, name.find_last_not_of(' ') - first + 1);
+}
+
+// The extension the reader gave the default names: ".mp3" or ".wav".
+std::string TrackExtension(const CueTrack& track)
+{
+    const size_t dot = track.Name.find_last_of('.');
+    return dot == std::string::npos ? std::string() : track.Name.substr(dot);
+}
+
+SplitPlan PlanTracks(const CueSheet& sheet, const StreamModel& model, const EngineContext& context,
+                     const EditState& state, const std::string& fileName, const SplitNaming& naming,
+                     SplitPlan plan)
+{
+    if (sheet.Tracks.empty())
+        throw Error(FormatText(context.Texts.CueSheetHasNoTrack, {plan.CueName}));
+    if (naming.Folder.empty()) {
+        plan.OutputFolder = OutputFolderFor(sheet, model, fileName);
+    } else {
+        plan.OutputFolder = naming.Folder;
+        if (plan.OutputFolder.back() != '/')
+            plan.OutputFolder += '/';
+    }
+
     const SettingsRecord& settings = context.Settings;
     const int32_t n = model.Info.FrameCount;
     // A track is its frames alone: the incomplete tail after the last frame is not copied,
@@ -132,39 +202,77 @@ void SplitTracks(StreamModel& model, const EngineContext& context, EditState& st
     // count it either.
     SettingsRecord trackSettings = settings;
     trackSettings.CheckBoxRemoveLastFrame = -1;
+    // Tracks carry no tag (TrackWriterParameters): their sizes count none.
+    trackSettings.RadioButtonID3Remove = 0;
+    trackSettings.CheckBoxKeepID3v2 = 0;
+    const int64_t trailingTags = int64_t(model.Info.ApeSize) + model.Info.LyricsSize;
+    EditState figures = state;
+    figures.FileOpen = true;
+    for (size_t i = 0; i < sheet.Tracks.size(); ++i) {
+        const CueTrack& track = sheet.Tracks[i];
+        int32_t start = track.StartFrame;
+        const int32_t next = i + 1 < sheet.Tracks.size() ? sheet.Tracks[i + 1].StartFrame : n;
+        int32_t length = next - start;
+        if (settings.RadioGroupCueSplit == 1) {
+            const auto limit = int32_t(SecondsToFrames(model.Info.Reference, LimitedTrackSeconds));
+            if (limit < length) {
+                start += (length - limit) / 2;
+                length = limit;
+            }
+        }
+        PlannedTrack planned;
+        planned.Begin = start;
+        planned.End = n - length - start;
+        planned.Name = track.Name;
+        if (!naming.Pattern.empty()) {
+            const std::string extension = TrackExtension(track);
+            planned.Name = ShortenedName(
+                SanitizeFileName(PatternName(naming.Pattern, track, sheet) + extension),
+                extension.size());
+        }
+        // Two tracks of one name would leave only the later one.
+        for (const PlannedTrack& earlier : plan.Tracks) {
+            if (earlier.Name == planned.Name)
+                throw Error(FormatText(context.Texts.CueTrackNamesClash, {planned.Name}));
+        }
+        UpdateDiskSpaceSavingDisplay(figures, model, trackSettings, planned.Begin, planned.End);
+        planned.OutputFrameCount = figures.OutputFrameCount;
+        planned.PredictedSize = figures.PredictedSize - trailingTags;
+        plan.Tracks.push_back(planned);
+    }
+    return plan;
+}
+
+void SplitTracks(StreamModel& model, const EngineContext& context, EditState& state,
+                 const std::string& fileName, const SplitPlan& plan, const SplitControls& controls,
+                 int folder, bool replace, SplitResult& result,
+                 std::optional<std::pair<int32_t, int32_t>>* lastPoints)
+{
+    const SettingsRecord& settings = context.Settings;
+    SettingsRecord trackSettings = settings;
+    trackSettings.CheckBoxRemoveLastFrame = -1;
 
     int32_t begin = -1;
     int32_t end = -1;
     try {
-        for (size_t i = 0; i < sheet.Tracks.size(); ++i) {
-            int32_t start = sheet.Tracks[i].StartFrame;
-            const int32_t next = i + 1 < sheet.Tracks.size() ? sheet.Tracks[i + 1].StartFrame : n;
-            int32_t length = next - start;
-            if (settings.RadioGroupCueSplit == 1) {
-                const auto limit =
-                    int32_t(SecondsToFrames(model.Info.Reference, LimitedTrackSeconds));
-                if (limit < length) {
-                    start += (length - limit) / 2;
-                    length = limit;
-                }
-            }
-            begin = start;
-            end = n - length - start;
+        for (const PlannedTrack& track : plan.Tracks) {
+            begin = track.Begin;
+            end = track.End;
             if (lastPoints != nullptr)
                 *lastPoints = std::make_pair(begin, end);
             UpdateDiskSpaceSavingDisplay(state, model, trackSettings, begin, end);
 
-            EditControls track;
-            track.Begin = begin;
-            track.End = end;
-            track.Amplification = controls.Amplification;
-            track.FadeIn = controls.FadeIn;
-            track.FadeOut = controls.FadeOut;
+            EditControls edit;
+            edit.Begin = begin;
+            edit.End = end;
+            edit.Amplification = controls.Amplification;
+            edit.FadeIn = controls.FadeIn;
+            edit.FadeOut = controls.FadeOut;
             WriteParameters parameters;
             ZEFRIN_ASSERT("UnitMain",
                           TrackWriterParameters(parameters, model, trackSettings, state, fileName,
-                                                result.OutputFolder + sheet.Tracks[i].Name, folder,
-                                                sheet.Tracks[i].Name, track));
+                                                result.OutputFolder + track.Name, folder,
+                                                track.Name, edit));
             parameters.ReplaceExisting = replace;
             WriteEditedFile(model, context, state, parameters);
             result.Files.push_back(parameters.DestName);
@@ -176,15 +284,37 @@ void SplitTracks(StreamModel& model, const EngineContext& context, EditState& st
     }
     // The trimming points stay at the last track's, with the figures the window shows for
     // them.
-    if (!sheet.Tracks.empty())
+    if (!plan.Tracks.empty())
         UpdateDiskSpaceSavingDisplay(state, model, settings, begin, end);
 }
 
 } // namespace
 
+SplitPlan PlanSplit(const StreamModel& model, const EngineContext& context, const EditState& state,
+                    const std::string& fileName, const SplitNaming& naming)
+{
+    if (model.Info.FrameCount <= 0)
+        throw Error(context.Texts.SplitNeedsOpenedFile);
+    SplitPlan plan;
+    plan.CueName = CueSheetName(fileName);
+    std::error_code error;
+    std::string text;
+    if (fs::exists(plan.CueName, error)) {
+        text = ReadTextFile(plan.CueName, context.Texts);
+    } else {
+        text = EmbeddedCueSheet(model, context, fileName);
+        if (text.empty())
+            return plan;
+        plan.CueFromTag = true;
+    }
+    plan.Found = true;
+    const CueSheet sheet = ParseCueSheet(text, model, context.Settings, state, context.Texts);
+    return PlanTracks(sheet, model, context, state, fileName, naming, plan);
+}
+
 SplitResult SplitByCueSheet(StreamModel& model, const EngineContext& context, EditState& state,
                             const std::string& fileName, const SplitControls& controls,
-                            const ReplaceTracksQuestion& replaceTracks,
+                            const SplitNaming& naming, const ReplaceTracksQuestion& replaceTracks,
                             std::optional<std::pair<int32_t, int32_t>>* lastPoints)
 {
     if (model.Info.FrameCount <= 0)
@@ -204,18 +334,21 @@ SplitResult SplitByCueSheet(StreamModel& model, const EngineContext& context, Ed
     try {
         const CueSheet sheet =
             ReadCueSheet(result.CueName, model, context.Settings, state, context.Texts);
-        result.OutputFolder = OutputFolderFor(sheet, model, fileName);
+        SplitPlan plan;
+        plan.CueName = result.CueName;
+        plan = PlanTracks(sheet, model, context, state, fileName, naming, plan);
+        result.OutputFolder = plan.OutputFolder;
         // One level only; an existing folder is used as it is.
         const OutputFolderHandle folder(result.OutputFolder, context.Texts);
         bool replace = !replaceTracks;
         if (replaceTracks) {
-            const std::vector<std::string> existing = ExistingTracks(sheet, folder.Handle());
+            const std::vector<std::string> existing = ExistingTracks(plan, folder.Handle());
             replace = !existing.empty();
             if (replace && !replaceTracks(existing))
                 result.Declined = true;
         }
         if (!result.Declined)
-            SplitTracks(model, context, state, fileName, sheet, controls, folder.Handle(), replace,
+            SplitTracks(model, context, state, fileName, plan, controls, folder.Handle(), replace,
                         result, lastPoints);
     } catch (...) {
         if (result.CueFromTag)

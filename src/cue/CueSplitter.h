@@ -20,6 +20,9 @@ struct CueTrack
 {
     std::string Name; // output file name, "03 Artist - Song.mp3"
     int32_t StartFrame = 0;
+    int Number = 0;        // from 1
+    std::string Performer; // the track's own PERFORMER and TITLE, as written
+    std::string Title;
 };
 
 struct CueSheet
@@ -36,6 +39,11 @@ struct CueSheet
 CueSheet ReadCueSheet(const std::string& cueName, const StreamModel& model,
                       const SettingsRecord& settings, const EditState& state,
                       const MessageTexts& texts);
+
+// ReadCueSheet of the text of a cue sheet.
+CueSheet ParseCueSheet(const std::string& text, const StreamModel& model,
+                       const SettingsRecord& settings, const EditState& state,
+                       const MessageTexts& texts);
 
 // Replaces the characters a file name may not hold, control characters among them; the last
 // character is kept unless it is '/' or a control character.
@@ -68,17 +76,55 @@ struct SplitResult
     bool Declined = false;          // track files existed and were not to be replaced
 };
 
+// Where the tracks of a split go and how they are named; empty members keep the window's way
+// (a folder beside the file named after the album, "NN Performer - Title").
+struct SplitNaming
+{
+    std::string Folder; // the tracks go into this folder itself, made when missing (one level)
+    // The name of a track before its extension: %n its number (two digits), %p its performer
+    // (else the album's), %t its title, %a the album's title, %% a percent sign. A name that
+    // comes out empty is the number alone.
+    std::string Pattern;
+};
+
+struct PlannedTrack
+{
+    std::string Name;  // the file name inside the folder
+    int32_t Begin = 0; // frames trimmed before and after the track, as the trim controls hold
+    int32_t End = 0;
+    int32_t OutputFrameCount = 0;
+    int64_t PredictedSize = 0;
+};
+
+struct SplitPlan
+{
+    bool Found = false; // false: neither a cue sheet file nor an embedded one
+    std::string CueName;
+    bool CueFromTag = false;
+    std::string OutputFolder; // ends with '/'
+    std::vector<PlannedTrack> Tracks;
+};
+
+// What SplitByCueSheet would write, with nothing written or made: the cue sheet read (an
+// embedded one straight from the tag), the folder, and each track's name, frames and predicted
+// size. Raises what the split raises before its first track, CueSheetHasNoTrack for a sheet
+// without a track and CueTrackNamesClash when two tracks would take the same name.
+SplitPlan PlanSplit(const StreamModel& model, const EngineContext& context, const EditState& state,
+                    const std::string& fileName, const SplitNaming& naming = {});
+
 // Asked once, before any track is written, with the names of the tracks that exist already in
 // the album folder: true replaces them, false writes nothing.
 using ReplaceTracksQuestion = std::function<bool(const std::vector<std::string>& existing)>;
 
-// SplitByCueSheet for the opened, analysed file `fileName`. The figures in `state` follow
-// every track (as the trim controls would) and keep the last track's values. Track files that
-// exist already are replaced only when `replaceTracks` says so (no question: they are);
-// otherwise a track file found meanwhile stops the split with OutputExists. `lastPoints`
-// receives the trimming points (begin, end) of the last track written or attempted.
+// SplitByCueSheet for the opened, analysed file `fileName`: the tracks PlanSplit plans, each
+// written in turn. The figures in `state` follow every track (as the trim controls would) and
+// keep the last track's values. Track files that exist already are replaced only when
+// `replaceTracks` says so (no question: they are); otherwise a track file found meanwhile
+// stops the split with OutputExists. `lastPoints` receives the trimming points (begin, end) of
+// the last track written or attempted.
 SplitResult SplitByCueSheet(StreamModel& model, const EngineContext& context, EditState& state,
                             const std::string& fileName, const SplitControls& controls,
+                            const SplitNaming& naming = {},
                             const ReplaceTracksQuestion& replaceTracks = {},
                             std::optional<std::pair<int32_t, int32_t>>* lastPoints = nullptr);
 

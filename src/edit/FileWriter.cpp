@@ -598,7 +598,12 @@ WriteResult Writer::Run()
             m_savedTimeNanoseconds = now.st_mtim.tv_nsec;
         }
     } catch (const SystemError& failure) {
-        throw SystemError(failure.what() + ("\n" + m_context.Texts.IsYourDiskFull));
+        // The question only helps where the disk is the cause; after "Permission denied" or
+        // a missing folder it would send the user looking in the wrong place.
+        if (!failure.IsOutOfSpace())
+            throw;
+        throw SystemError(failure.what() + ("\n" + m_context.Texts.IsYourDiskFull),
+                          failure.ErrorNumber());
     }
     m_source.Unmap();
 

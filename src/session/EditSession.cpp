@@ -362,6 +362,27 @@ SaveOutcome EditSession::Save(SessionQuestions& questions)
     return Write({});
 }
 
+SaveOutcome EditSession::PredictSave(std::optional<bool> wav) const
+{
+    if (const std::optional<SaveOutcome> refused = Refusal())
+        return *refused;
+    SaveOutcome outcome;
+    EditState state = m_state;
+    ChooseWav(state, wav);
+    const EditControls controls = Controls();
+    UpdateDiskSpaceSavingDisplay(state, *m_model, m_settings, controls.Begin, controls.End);
+    WriteParameters parameters;
+    if (!SaveWriterParameters(parameters, *m_model, m_settings, state, m_fileName, {},
+                              m_opened.EditName, controls)) {
+        outcome.Outcome = CommandOutcome::NotValid;
+        return outcome;
+    }
+    outcome.Wav = SaveAsWav(*m_model, m_settings, state);
+    outcome.PredictedSize = state.PredictedSize;
+    outcome.OutputFrameCount = state.OutputFrameCount;
+    return outcome;
+}
+
 std::string EditSession::ProposedSaveAsName(std::optional<bool> wav)
 {
     RequireOpen();
@@ -424,7 +445,14 @@ CommandOutcome EditSession::GenerateCueSheet(SessionQuestions& questions, CueGen
     return CommandOutcome::Done;
 }
 
-CommandOutcome EditSession::Split(SessionQuestions& questions, SplitResult* result)
+SplitPlan EditSession::PlanSplit(const SplitNaming& naming) const
+{
+    RequireOpen();
+    return zefrin::PlanSplit(*m_model, Context(), m_state, m_fileName, naming);
+}
+
+CommandOutcome EditSession::Split(SessionQuestions& questions, SplitResult* result,
+                                  const SplitNaming& naming)
 {
     if (Busy())
         return CommandOutcome::Busy;
@@ -450,8 +478,8 @@ CommandOutcome EditSession::Split(SessionQuestions& questions, SplitResult* resu
     std::optional<std::pair<int32_t, int32_t>> last;
     SplitResult split;
     try {
-        split = SplitByCueSheet(*m_model, Context(), m_state, m_fileName, controls, replaceTracks,
-                                &last);
+        split = SplitByCueSheet(*m_model, Context(), m_state, m_fileName, controls, naming,
+                                replaceTracks, &last);
     } catch (...) {
         if (last)
             ShowTrackPoints(*last);
@@ -553,7 +581,7 @@ void EditSession::WritePreviewFile(const PreviewClip& clip, bool louder, const s
     try {
         WriteEditedFile(*m_model, Context(), m_state, parameters);
     } catch (const SystemError& failure) {
-        throw SystemError(failure.what() + m_texts.PreviewFailed);
+        throw SystemError(failure.what() + m_texts.PreviewFailed, failure.ErrorNumber());
     }
 }
 

@@ -164,6 +164,10 @@ class EditSession
     // file already at destName is kept and the save fails with OutputExists.
     SaveOutcome SaveAs(const std::string& destName, std::optional<bool> wav = std::nullopt,
                        bool replaceExisting = true);
+    // What Save (`wav` nothing) or Save As with the type `wav` would write for the current
+    // controls, nothing written: the type, the predicted size and the frames (Outcome NotValid
+    // for a trimming point that is not valid).
+    SaveOutcome PredictSave(std::optional<bool> wav = std::nullopt) const;
     // The name the Save As dialog proposes, for the type `wav` (nothing: the preset type).
     std::string ProposedSaveAsName(std::optional<bool> wav = std::nullopt);
     // The file type Save As presets (SaveAsWav without an override).
@@ -179,7 +183,12 @@ class EditSession
     // fades; NotFound without a cue sheet. Track files already in the album folder are
     // replaced only when one question for them all is answered Yes; No writes no track
     // (Declined). The trimming controls keep the last track's values, as the split left them.
-    CommandOutcome Split(SessionQuestions& questions, SplitResult* result = nullptr);
+    // The tracks go into the folder and under the names `naming` asks for (the window's own
+    // by default).
+    CommandOutcome Split(SessionQuestions& questions, SplitResult* result = nullptr,
+                         const SplitNaming& naming = {});
+    // What Split would write, nothing written.
+    SplitPlan PlanSplit(const SplitNaming& naming = {}) const;
 
     // The preview buttons (BitBtnTestBeginClick, BitBtnTestEndClick): the clip at `point` for
     // the current trimming points, volume controls and settings (SpinEditPreviewLength, or one

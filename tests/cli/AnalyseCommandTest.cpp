@@ -138,8 +138,9 @@ TEST_F(AnalyseCommand, TextFormAndFailures)
     const CommandResult silent =
         RunCli("analyse --end " + std::to_string(frames - 12) + " " + ShellQuote(s_quiet.string()));
     EXPECT_EQ(silent.ExitCode, 1);
-    EXPECT_EQ(silent.Err,
-              "Unable to determine the volume (the MP3 codec did not decode the file?)\n");
+    EXPECT_EQ(silent.Err, "zefrin-cli: " + s_quiet.string() +
+                              ": Unable to determine the volume (the MP3 codec did not decode "
+                              "the file?)\n");
     EXPECT_EQ(silent.Out, "");
 
     const CommandResult beyond = RunCli("analyse --begin-time 60 " + ShellQuote(s_quiet.string()));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sstream>
+#include <unistd.h>
 
 namespace zefrin {
 namespace {
@@ -130,6 +131,92 @@ TEST_F(Batch, SaveOfSeveralFilesGoesIntoAFolder)
     EXPECT_NE(toFile.Err.find("save of several files needs -o FOLDER or --in-place"),
               std::string::npos)
         << toFile.Err;
+}
+
+// A folder that gives no file is named, and the run fails: the user asked for files that were
+// not worked on. -q keeps the summary back, not the warnings.
+TEST_F(Batch, FoldersThatGiveNoFileAreNamedAndFailTheRun)
+{
+    const fs::path music = Music();
+    const fs::path empty = m_dir / "empty";
+    const fs::path notes = m_dir / "notes";
+    fs::create_directories(empty);
+    fs::create_directories(notes / "deeper");
+    test::WriteFileText(notes / "readme.txt", "no audio");
+    struct Case
+    {
+        std::vector<std::string> Args;
+        std::string Warnings;
+        std::string Summary;
+    };
+    const Case cases[] = {
+        {{"info", empty.string()},
+         "warning: " + empty.string() + ": no MPEG audio or WAV file in the folder\n",
+         "0 files, 0 done, 0 failed\n"},
+        {{"analyse", "-r", notes.string(), (music / "a.mp3").string()},
+         "warning: " + notes.string() +
+             ": no MPEG audio or WAV file in the folder or its subfolders\n",
+         "1 file, 1 done, 0 failed\n"},
+        {{"info", "-q", empty.string(), (music / "a.mp3").string()},
+         "warning: " + empty.string() + ": no MPEG audio or WAV file in the folder\n",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Args.front() + " " + c.Args[1]);
+        const CommandResult r = RunProgram(c.Args);
+        EXPECT_EQ(r.ExitCode, 1);
+        EXPECT_EQ(r.Err, c.Warnings + c.Summary);
+    }
+    // Files that all succeed, quietly: nothing at all on the error stream.
+    const CommandResult quiet = RunProgram({"info", "--quiet", "-r", music.string() + "/deeper"});
+    EXPECT_EQ(quiet.ExitCode, 0);
+    EXPECT_EQ(quiet.Err, "");
+
+    // A failure is one line naming the program and the file.
+    const CommandResult bad =
+        RunProgram({"info", (music / "bad.mp3").string(), (music / "a.mp3").string()});
+    EXPECT_EQ(bad.ExitCode, 1);
+    EXPECT_EQ(Lines(bad.Err).front(),
+              "zefrin-cli: " + (music / "bad.mp3").string() +
+                  ": Failed to find a valid MPEG header - this is not an MP3 file!");
+
+    // Root reads every folder: as root the program runs as nobody, who may enter the test's
+    // folders but not the locked one.
+    std::string runAs;
+    if (geteuid() == 0) {
+        if (!fs::exists("/usr/bin/setpriv"))
+            GTEST_SKIP() << "root reads every folder, and setpriv is missing";
+        fs::permissions(m_dir.Path(), fs::perms::owner_all | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read |
+                                          fs::perms::others_exec);
+        runAs = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
+    fs::permissions(music / "deeper", fs::perms::none);
+    const CommandResult locked =
+        test::RunCommand(runAs + test::CliProgram() + " info -r " + test::Q(music));
+    fs::permissions(music / "deeper", fs::perms::owner_all);
+    EXPECT_EQ(locked.ExitCode, 1);
+    EXPECT_NE(locked.Err.find("warning: " + (music / "deeper").string() +
+                              ": the folder cannot be read - "),
+              std::string::npos)
+        << locked.Err;
+    // The rest is worked on all the same.
+    EXPECT_NE(locked.Out.find("==> " + (music / "c.mp3").string() + " <=="), std::string::npos)
+        << locked.Out;
+}
+
+// Values are checked alike for one file and for many.
+TEST_F(Batch, BatchOptionsAreCheckedForOneFileToo)
+{
+    const fs::path music = Music();
+    for (const std::vector<std::string>& files :
+         {std::vector<std::string>{(music / "a.mp3").string()},
+          std::vector<std::string>{(music / "a.mp3").string(), (music / "c.mp3").string()}}) {
+        std::vector<std::string> args = {"info", "--jobs", "abc"};
+        args.insert(args.end(), files.begin(), files.end());
+        test::ExpectUsageError(RunProgram(args),
+                               "--jobs takes a whole number from 1 to 256, not \"abc\"", "info");
+    }
 }
 
 TEST(Version, IsPrintedAlone)

@@ -1,8 +1,10 @@
 #include "cli/CliOptions.h"
 
 #include "cli/Cli.h"
+#include "cli/EditOptions.h"
 #include "cli/InfoCommand.h"
 #include "core/Errors.h"
+#include "core/FrameHeader.h"
 #include "settings/SettingsTable.h"
 #include "support/TestSupport.h"
 
@@ -72,6 +74,86 @@ TEST(CliOptions, RefusesMalformedCommandLines)
     }
 }
 
+CliOptions ParseSave(const std::vector<std::string>& args)
+{
+    const std::vector<CommandDefinition> definitions = CommandDefinitions();
+    return ParseCommandLine(args, definitions);
+}
+
+// A one-letter option takes its value joined on as getopt allows, but not after "=": that
+// would make a file named "=out.mp3".
+TEST(CliOptions, ShortOptionsTakeAJoinedValueAndHaveLongSpellings)
+{
+    EXPECT_EQ(ParseSave({"save", "-oout.mp3", "a.mp3"}).Value("-o"), "out.mp3");
+    EXPECT_EQ(ParseSave({"save", "-o", "-", "a.mp3"}).Value("-o"), "-");
+    EXPECT_EQ(ParseSave({"save", "-o-", "-"}).Operands, std::vector<std::string>{"-"});
+    for (const char* quiet : {"-q", "--quiet"}) {
+        const CliOptions o = ParseSave({"info", quiet, "a.mp3"});
+        EXPECT_TRUE(o.Quiet) << quiet;
+        EXPECT_TRUE(o.Has("--quiet")) << quiet;
+    }
+    EXPECT_FALSE(ParseSave({"info", "a.mp3"}).Quiet);
+
+    struct Case
+    {
+        std::vector<std::string> Args;
+        std::string Message;
+    };
+    const Case refused[] = {
+        {{"save", "-o=out.mp3", "a.mp3"},
+         "-o takes its value as -oOUT or -o OUT, not \"-o=out.mp3\""},
+        {{"info", "-rx", "a"}, "unknown option \"-rx\" for info"},
+        {{"save", "--normalise", "a"},
+         "unknown option \"--normalise\" for save; did you mean "
+         "--normalize?"},
+        {{"save", "--fadein", "3", "a"},
+         "unknown option \"--fadein\" for save; did you mean --fade-in?"},
+        {{"analyze", "a"}, "unknown command \"analyze\"; did you mean analyse?"},
+        {{"splitt", "a"}, "unknown command \"splitt\"; did you mean split?"},
+        {{"frobnicate", "a"}, "unknown command \"frobnicate\""},
+        {{"info", "--x", "a"}, "unknown option \"--x\" for info"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.Message);
+        try {
+            ParseSave(c.Args);
+            ADD_FAILURE() << "accepted";
+        } catch (const UsageError& e) {
+            EXPECT_EQ(e.what(), c.Message);
+        }
+    }
+}
+
+TEST(CliOptions, NearestNameAllowsSlipsAndTheOtherSpelling)
+{
+    const std::vector<std::string> names = {"--normalize", "--json",  "--jobs",
+                                            "-r",          "analyse", "--colorize"};
+    const std::pair<const char*, const char*> cases[] = {
+        {"--normalise", "--normalize"},
+        {"--nromalize", "--normalize"},
+        {"--jsn", "--json"},
+        {"analyze", "analyse"},
+        {"--colourise", "--colorize"},
+        {"-x", ""},
+        {"--frames", ""},
+        {"--jo", ""},
+        {"analyst", "analyse"},
+    };
+    for (const auto& [typed, nearest] : cases)
+        EXPECT_EQ(NearestName(typed, names), nearest) << typed;
+}
+
+TEST(CliOptions, UsageErrorPointsToTheHelpOfTheCommandGiven)
+{
+    EXPECT_EQ(UsageErrorText("zefrin-cli", "x"), "zefrin-cli: x\nTry 'zefrin-cli --help'.\n");
+    EXPECT_EQ(UsageErrorText("zefrin-cli", "x", "save"),
+              "zefrin-cli: x\nTry 'zefrin-cli save --help'.\n");
+    const std::vector<CommandDefinition> definitions = CommandDefinitions();
+    EXPECT_EQ(GivenCommand({"save", "--nope"}, definitions), "save");
+    EXPECT_EQ(GivenCommand({"sav"}, definitions), "");
+    EXPECT_EQ(GivenCommand({}, definitions), "");
+}
+
 TEST(CliOptions, NumberOptionChecksTextAndRange)
 {
     struct Case
@@ -120,6 +202,28 @@ TEST(ResolveSettings, DefaultsThenFileThenAssignmentsInOrder)
     EXPECT_EQ(record.EditID3Artist, "Other Band");
 }
 
+// The import passes over what it cannot use; the command line names each such line.
+TEST(ResolveSettings, SettingsFileWarnsForWhatTheImportIgnores)
+{
+    test::TempDir dir;
+    const std::string ini = (dir / "Zefrin.ini").string();
+    std::ofstream(ini) << "Stray=1\n[Other]\nA=1\nB=2\n[zefrin]\nCheckBoxCleanup=abc\n"
+                          "CheckBoxSmartCBR=0x0\nNoSuchSetting=1\nEditID3Artist=Band\n";
+    SettingsSources sources;
+    sources.File = ini;
+    std::vector<std::string> warnings;
+    const SettingsRecord record = ResolveSettings(sources, &warnings);
+    EXPECT_EQ(record.CheckBoxSmartCBR, 0);
+    EXPECT_EQ(record.CheckBoxCleanup, DefaultSettings().CheckBoxCleanup);
+    EXPECT_EQ(warnings,
+              (std::vector<std::string>{
+                  ini + ": lines outside any section are ignored: the settings are read from "
+                        "[Zefrin]",
+                  ini + ": section [Other] is ignored: the settings are read from [Zefrin]",
+                  ini + ": CheckBoxCleanup: \"abc\" is not a number and is ignored",
+                  ini + ": unknown setting \"NoSuchSetting\" is ignored"}));
+}
+
 TEST(ResolveSettings, RefusedAssignmentIsUsageErrorMissingFileIsFailure)
 {
     for (const auto& [name, value] :
@@ -158,7 +262,8 @@ void ExpectEightyColumns(const std::string& text)
 
 std::string OptionCall(const OptionDefinition& option)
 {
-    return std::string("  ") + option.Name +
+    const char* spelling = ShortSpelling(option.Name);
+    return std::string("  ") + (spelling ? std::string(spelling) + ", " : "") + option.Name +
            (option.ValueName ? std::string(" ") + option.ValueName : "");
 }
 
@@ -214,6 +319,47 @@ TEST(CliHelp, CommandHelpTellsWhatTheCommandDoesThenItsWindowCounterpartAndItsOp
             }
         }
         ExpectEightyColumns(text);
+    }
+}
+
+// Times as seconds with decimals or minutes and seconds; whole seconds give exactly the
+// frames the time spins give.
+TEST(EditOptions, TimesAndFadesInSeconds)
+{
+    const std::pair<const char*, std::optional<uint64_t>> times[] = {
+        {"12", 12000},      {"12.5", 12500},    {"0.001", 1},   {"1:30", 90000},
+        {"1:30.25", 90250}, {"90:00", 5400000}, {"1:60", {}},   {"1:5", {}},
+        {"12.", {}},        {".5", {}},         {"1.2345", {}}, {"-1", {}},
+        {"1e3", {}},        {"", {}},           {"12s", {}},    {"1:30:00", {}},
+    };
+    for (const auto& [text, milliseconds] : times)
+        EXPECT_EQ(ParseTime(text), milliseconds) << text;
+
+    FrameHeader reference{};
+    reference.Version = 3; // MPEG-1
+    reference.Layer = LayerIII;
+    for (const uint32_t rate : {44100u, 48000u, 32000u}) {
+        reference.SampleRate = rate;
+        for (const uint32_t seconds : {0u, 1u, 2u, 59u, 3600u})
+            EXPECT_EQ(TimeToFrames(reference, uint64_t(seconds) * 1000),
+                      SecondsToFrames(reference, seconds))
+                << rate << " Hz, " << seconds << " s";
+    }
+    reference.SampleRate = 44100;
+    // 1152 samples a frame: 1.5 s are 57.4 frames, taken up to 58.
+    EXPECT_EQ(TimeToFrames(reference, 1500), 58u);
+
+    // The fade table: position 11 is 2.1 s, 32 is 20 s; a duration takes the nearest one.
+    const std::pair<const char*, int32_t> fades[] = {
+        {"11", 11}, {"2.1s", 11}, {"2.2s", 11}, {"20s", 32}, {"0s", 0}, {"0.05s", 0}, {"0", 0}};
+    for (const auto& [text, position] : fades) {
+        const CliOptions o = ParseSave({"save", "--fade-in", text, "a.mp3"});
+        EXPECT_EQ(ParseFadeOption(o, "--fade-in").Position, position) << text;
+    }
+    EXPECT_EQ(FadeDescription(11), "2.1s (position 11)");
+    for (const char* refused : {"20.5s", "-1s", "2.1", "33", "s", "1:00s"}) {
+        const CliOptions o = ParseSave({"save", "--fade-out", refused, "a.mp3"});
+        EXPECT_THROW(ParseFadeOption(o, "--fade-out"), UsageError) << refused;
     }
 }
 

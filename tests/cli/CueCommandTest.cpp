@@ -110,10 +110,10 @@ class CueCommand : public ::testing::Test
     }
 
     // The track starts `cue` prints for the album, checked line by line against the cue
-    // sheet it wrote.
+    // sheet it wrote (over one there already).
     std::vector<long> GenerateCueSheet(const fs::path& album) const
     {
-        const CommandResult r = RunCli("cue " + ShortTracks + " " + Q(album));
+        const CommandResult r = RunCli("cue --force " + ShortTracks + " " + Q(album));
         EXPECT_EQ(r.ExitCode, 0) << r.Err;
         std::vector<long> starts;
         for (const std::string& line : Lines(r.Out)) {
@@ -194,6 +194,72 @@ TEST_F(CueCommand, SplitByTheGeneratedCueSheetWritesEveryFrameOnce)
     }
     EXPECT_EQ(r.Out, expected);
     EXPECT_EQ(total, s_frames);
+}
+
+// A dry run tells what cue and split would write, and writes nothing; the split then writes
+// exactly that, into the folder and under the names asked for.
+TEST_F(CueCommand, DryRunsTellWhatWouldBeWrittenAndTheSplitFollowsTheNamesAskedFor)
+{
+    const fs::path album = Album();
+    const CommandResult planned = RunCli("cue --dry-run " + ShortTracks + " " + Q(album));
+    ASSERT_EQ(planned.ExitCode, 0) << planned.Err;
+    EXPECT_EQ(test::Listing(m_dir.Path()), std::vector<std::string>{"album.mp3"});
+    const CommandResult written = RunCli("cue " + ShortTracks + " " + Q(album));
+    ASSERT_EQ(written.ExitCode, 0) << written.Err;
+    const fs::path cue = m_dir / "album.cue";
+    EXPECT_EQ(Lines(planned.Out).at(0), Label("Would write:") + cue.string() + " (" +
+                                            std::to_string(fs::file_size(cue)) + " bytes)");
+    // The same tracks as the cue sheet written after it.
+    EXPECT_EQ(planned.Out.substr(planned.Out.find('\n')),
+              written.Out.substr(written.Out.find('\n')));
+    const std::vector<long> starts = GenerateCueSheet(album);
+    ASSERT_EQ(starts.size(), size_t(TrackCount));
+
+    // Titles for the --name pattern.
+    std::string sheet = test::ReadFileText(cue);
+    sheet.insert(0, "PERFORMER \"Band\"\r\nTITLE \"Live\"\r\n");
+    for (int track = TrackCount; track >= 1; --track) {
+        const std::string line = "TRACK " + TwoDigits(track) + " AUDIO\r\n";
+        const size_t at = sheet.find(line);
+        ASSERT_NE(at, std::string::npos) << sheet;
+        sheet.insert(at + line.size(), "    TITLE \"Song " + std::to_string(track) + "\"\r\n");
+    }
+    test::WriteFileText(cue, sheet);
+    const fs::path out = m_dir / "tracks";
+    const std::string options =
+        "--output-dir " + Q(out) + " --name " + ShellQuote("%a %n %t") + " --fade-in 1s ";
+    const CommandResult dry = RunCli("split --dry-run " + options + Q(album));
+    ASSERT_EQ(dry.ExitCode, 0) << dry.Err;
+    EXPECT_FALSE(fs::exists(out));
+    const CommandResult split = RunCli("split " + options + Q(album));
+    ASSERT_EQ(split.ExitCode, 0) << split.Err;
+    const std::vector<std::string> planLines = Lines(dry.Out), splitLines = Lines(split.Out);
+    ASSERT_EQ(planLines.size(), size_t(3 + TrackCount)) << dry.Out;
+    ASSERT_EQ(splitLines.size(), planLines.size()) << split.Out;
+    EXPECT_EQ(planLines[1], Label("Folder:") + out.string() + "/");
+    EXPECT_EQ(planLines[2], Label("Fade-in:") + "1.0s (position 7)");
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(planLines[i], splitLines[i]);
+    for (int track = 1; track <= TrackCount; ++track) {
+        SCOPED_TRACE(track);
+        const fs::path file =
+            out / ("Live " + TwoDigits(track) + " Song " + std::to_string(track) + ".mp3");
+        EXPECT_EQ(splitLines[size_t(2 + track)], Label("Written:") + file.string());
+        const std::string& plan = planLines[size_t(2 + track)];
+        EXPECT_EQ(plan.rfind(Label("Would write:") + file.string() + " (", 0), 0u) << plan;
+        EXPECT_NE(plan.find(", " + std::to_string(fs::file_size(file)) + " bytes)"),
+                  std::string::npos)
+            << plan;
+    }
+    EXPECT_FALSE(fs::exists(m_dir / "Band - Live"));
+
+    // A name that every track would share is refused before anything is written.
+    fs::remove_all(out);
+    const CommandResult clash = RunCli("split --output-dir " + Q(out) + " --name %a " + Q(album));
+    EXPECT_EQ(clash.ExitCode, 1);
+    EXPECT_EQ(clash.Err, "zefrin-cli: " + album.string() +
+                             ": Two tracks of the cue sheet would be written as \"Live.mp3\"\n");
+    EXPECT_FALSE(fs::exists(out));
 }
 
 // A cue sheet written by hand: the album's performer and title name the folder beside the
@@ -281,7 +347,7 @@ TEST_F(CueCommand, WithoutACueSheetSplitSaysSoAndWritesNothing)
     const fs::path album = Album();
     const CommandResult r = RunCli("split " + Q(album));
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_EQ(r.Err, "no cue sheet found\n");
+    EXPECT_EQ(r.Err, "zefrin-cli: " + album.string() + ": no cue sheet found.\n");
     EXPECT_EQ(r.Out, "");
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.Path()), fs::directory_iterator()), 1);
 }
@@ -314,10 +380,17 @@ TEST_F(CueCommand, RefusedCueSheetsEndTheSplitWithTheirMessage)
         test::WriteFileText(m_dir / "album.cue", head + c.Tracks);
         const CommandResult r = RunCli("split " + Q(album));
         EXPECT_EQ(r.ExitCode, 1);
-        EXPECT_EQ(r.Err, c.Message + "\n");
+        EXPECT_EQ(r.Err, "zefrin-cli: " + album.string() + ": " + c.Message + "\n");
         EXPECT_EQ(r.Out, "");
         EXPECT_FALSE(fs::exists(m_dir / "album"));
     }
+    // A sheet without a track would give an empty folder.
+    test::WriteFileText(m_dir / "album.cue", "TITLE \"Album\"\r\nFILE \"album.mp3\" MP3\r\n");
+    const CommandResult r = RunCli("split " + Q(album));
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Err, "zefrin-cli: " + album.string() + ": The cue sheet \"" +
+                         (m_dir / "album.cue").string() + "\" has no track.\n");
+    EXPECT_FALSE(fs::exists(m_dir / "Album"));
 }
 
 TEST_F(CueCommand, RefusedCommandLinesAndLayersNameTheProblem)
@@ -344,15 +417,16 @@ TEST_F(CueCommand, RefusedCommandLinesAndLayersNameTheProblem)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Arguments);
-        test::ExpectUsageError(RunCli(c.Arguments), c.Message);
+        test::ExpectUsageError(RunCli(c.Arguments), c.Message, test::CommandOf(c.Arguments));
     }
     EXPECT_FALSE(fs::exists(m_dir / "album.cue"));
 
     // The volume analysis that finds the pauses decodes Layer III only; no cue sheet is begun.
     const CommandResult layerII = RunCli("cue " + Q(mp2));
     EXPECT_EQ(layerII.ExitCode, 1);
-    EXPECT_EQ(layerII.Err,
-              "Unable to determine the volume (the file needs to be MPEG layer III)\n");
+    EXPECT_EQ(layerII.Err, "zefrin-cli: " + mp2.string() +
+                               ": Unable to determine the volume (the file needs to be MPEG "
+                               "layer III)\n");
     EXPECT_FALSE(fs::exists(m_dir / "tone.cue"));
 }
 

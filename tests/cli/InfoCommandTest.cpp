@@ -88,24 +88,33 @@ TEST_F(InfoCommand, ExitCodesAndMessagesOfTheBinary)
     };
     const Case cases[] = {
         {"info " + ShellQuote(missing.string()), 1,
-         "Failed to open the file \"" + missing.string() + "\" - No such file or directory.\n",
+         "zefrin-cli: " + missing.string() + ": Failed to open the file \"" + missing.string() +
+             "\" - No such file or directory.\n",
          true, ""},
         {"info " + ShellQuote(text.string()), 1,
-         "Failed to find a valid MPEG header - this is not an MP3 file!\n", true, ""},
-        {"info " + ShellQuote(empty.string()), 1, "Failed to create file mapping", false, ""},
+         "zefrin-cli: " + text.string() +
+             ": Failed to find a valid MPEG header - this is not an MP3 file!\n",
+         true, ""},
+        {"info " + ShellQuote(empty.string()), 1,
+         "zefrin-cli: " + empty.string() + ": The file is empty.\n", true, ""},
+        {"info - < /dev/null", 1, "zefrin-cli: (standard input): The file is empty.\n", true, ""},
         {"", 2, "zefrin-cli: no command given\nTry 'zefrin-cli --help'.\n", true, ""},
-        {"info", 2, "zefrin-cli: info needs FILE|FOLDER...\nTry 'zefrin-cli --help'.\n", true, ""},
+        {"info", 2, "zefrin-cli: info needs FILE|FOLDER...\nTry 'zefrin-cli info --help'.\n", true,
+         ""},
         {"info --jsn " + ShellQuote(s_lameCbr.string()), 2,
-         "zefrin-cli: unknown option \"--jsn\" for info\nTry 'zefrin-cli --help'.\n", true, ""},
+         "zefrin-cli: unknown option \"--jsn\" for info; did you mean --json?\nTry 'zefrin-cli "
+         "info --help'.\n",
+         true, ""},
         {"info --set NoSuchSetting=1 " + ShellQuote(s_lameCbr.string()), 2,
-         "zefrin-cli: Unknown setting \"NoSuchSetting\"\nTry 'zefrin-cli --help'.\n", true, ""},
+         "zefrin-cli: Unknown setting \"NoSuchSetting\"\nTry 'zefrin-cli info --help'.\n", true,
+         ""},
         {"info --max-frames 0 " + ShellQuote(s_lameCbr.string()), 2,
          "zefrin-cli: --max-frames takes a whole number from 16 to ", false, ""},
         {"--help", 0, "", true, "Usage: zefrin-cli COMMAND"},
         {"info --help", 0, "", true, "Usage: zefrin-cli info [OPTIONS] FILE|FOLDER...\n"},
         {"info " + ShellQuote(s_lameCbr.string()), 0, "", true, "Bitrate:  CBR+ 128Kbps\n"},
         {"info --json " + ShellQuote(s_lameCbr.string()) + " >/dev/full", 1,
-         "Failed to write the output.\n", true, ""},
+         "zefrin-cli: " + s_lameCbr.string() + ": Failed to write the output.\n", true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Arguments);
@@ -189,6 +198,8 @@ TEST_F(InfoCommand, TextShowsTheSixFieldsThenThePages)
     EXPECT_NE(r.Out.find("  Inconsistent header fields:\n    - none -\n"), std::string::npos);
     EXPECT_NE(r.Out.find("\nID3v1\n  Title:    - no tag found -\n  Artist:\n"), std::string::npos);
     EXPECT_NE(r.Out.find("  Last frame incomplete:    no\n"), std::string::npos);
+    // The fill of the window's fixed frame table says nothing about a table sized to the file.
+    EXPECT_EQ(r.Out.find("Memory usage"), std::string::npos);
 
     // --frames adds one line per frame at the end.
     const CommandResult listed = RunInProcess({"info", "--frames", s_lameCbr.string()});
@@ -225,7 +236,8 @@ TEST_F(InfoCommand, MaxFramesReproducesTheWindowsLimit)
             EXPECT_EQ(DisplayText(limited.Out, "LabelMemoryUsage"), "\"100%\"");
         } else {
             EXPECT_EQ(limited.ExitCode, 1);
-            EXPECT_EQ(limited.Err, "File too big (100%)\n\nCheck Zefrin FAQ for more info.\n");
+            EXPECT_EQ(limited.Err, "zefrin-cli: " + file.string() +
+                                       ": File too big (100%). Check Zefrin FAQ for more info.\n");
             EXPECT_EQ(limited.Out, "");
         }
         const CommandResult sized = RunInProcess({"info", "--json", file.string()});
@@ -256,7 +268,8 @@ TEST_F(InfoCommand, AnHourLongFileOpens)
     const CommandResult limited = RunInProcess({"info", "--max-frames=16384", file.string()});
     EXPECT_EQ(limited.ExitCode, 1);
     // 140000 x 100 / 16383, rounded up.
-    EXPECT_EQ(limited.Err, "File too big (855%)\n\nCheck Zefrin FAQ for more info.\n");
+    EXPECT_EQ(limited.Err, "zefrin-cli: " + file.string() +
+                               ": File too big (855%). Check Zefrin FAQ for more info.\n");
 }
 
 // 1000 frames at 128 kbit/s with 5 at 160 kbit/s among them, no "Xing" frame.

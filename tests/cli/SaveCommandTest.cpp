@@ -129,7 +129,7 @@ TEST_F(SaveCommand, UsageErrorsNameTheProblemAndWriteNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Arguments);
-        test::ExpectUsageError(RunCli(c.Arguments), c.Message);
+        test::ExpectUsageError(RunCli(c.Arguments), c.Message, test::CommandOf(c.Arguments));
         EXPECT_FALSE(fs::exists(out));
     }
 }
@@ -285,7 +285,9 @@ TEST_F(SaveCommand, SaveAsRefusesTheSourceHoweverItIsSpelt)
         SCOPED_TRACE(c.Name);
         const CommandResult r = RunCli("save --begin 5 -o " + c.Output + " " + Q(s_source));
         EXPECT_EQ(r.ExitCode, 1);
-        EXPECT_EQ(r.Err, "'Save As' cannot overwrite to the source file - use 'Save' instead.\n");
+        EXPECT_EQ(r.Err, "zefrin-cli: " + s_source.string() +
+                             ": 'Save As' cannot overwrite to the source file - use 'Save' "
+                             "instead.\n");
         EXPECT_EQ(r.Out, "");
     }
 }
@@ -370,16 +372,121 @@ TEST_F(SaveCommand, VolumeOptionsOnALayerIIFileAreRefused)
         test::EncodeWithTwolame(s_source.parent_path() / "tone.wav", m_dir / "tone.mp2", "");
     const fs::path out = m_dir / "out.mp2";
     const CommandResult gain = RunCli("save --gain 2 -o " + Q(out) + " " + Q(mp2));
-    test::ExpectUsageError(gain, "--gain changes the volume of MPEG Layer III files only");
+    test::ExpectUsageError(gain, "--gain changes the volume of MPEG Layer III files only", "save");
     const CommandResult normalize = RunCli("save --normalize -o " + Q(out) + " " + Q(mp2));
     EXPECT_EQ(normalize.ExitCode, 1);
-    EXPECT_EQ(normalize.Err,
-              "Unable to determine the volume (the file needs to be MPEG layer III)\n");
+    EXPECT_EQ(normalize.Err, "zefrin-cli: " + mp2.string() +
+                                 ": Unable to determine the volume (the file needs to be MPEG "
+                                 "layer III)\n");
     EXPECT_FALSE(fs::exists(out));
     // Trimming works on every layer.
     const CommandResult trimmed = RunCli("save --begin 3 -o " + Q(out) + " " + Q(mp2));
     ASSERT_EQ(trimmed.ExitCode, 0) << trimmed.Err;
     EXPECT_EQ(test::FfprobePacketCount(out), test::FfprobePacketCount(mp2) - 3);
+}
+
+// -o - gives standard output the bytes -o FILE writes (the LAME tag at the start carries the
+// CRC of the audio after it), and - reads standard input; the temporary copies go in the end,
+// also when the command fails.
+TEST_F(SaveCommand, StandardInputAndOutputGiveTheBytesOfFiles)
+{
+    const fs::path temporary = m_dir / "tmp";
+    fs::create_directory(temporary);
+    const std::string env = "TMPDIR=" + Q(temporary) + " ";
+    const std::string edits = "save --begin-time 0.5 --end 3 --gain 2 --fade-out 1.5s ";
+    const fs::path file = m_dir / "file.mp3";
+    const CommandResult toFile = RunCli(edits + "-o " + Q(file) + " " + Q(s_source));
+    ASSERT_EQ(toFile.ExitCode, 0) << toFile.Err;
+    EXPECT_NE(toFile.Out.find("Fade-out:         1.5s (position 9)\n"), std::string::npos)
+        << toFile.Out;
+
+    const fs::path piped = m_dir / "piped.mp3";
+    const CommandResult toOutput = test::RunCommand(env + test::CliProgram() + " " + edits +
+                                                    "-o - " + Q(s_source) + " > " + Q(piped));
+    ASSERT_EQ(toOutput.ExitCode, 0) << toOutput.Err;
+    EXPECT_EQ(test::ReadFileBytes(piped), test::ReadFileBytes(file));
+    // The report, on the error stream, names standard output and the size it got.
+    EXPECT_EQ(toOutput.Err.rfind("Written:          (standard output)\n", 0), 0u) << toOutput.Err;
+    EXPECT_NE(toOutput.Err.find("Actual size:      " + std::to_string(fs::file_size(file))),
+              std::string::npos)
+        << toOutput.Err;
+
+    const fs::path fromInput = m_dir / "from-input.mp3";
+    const CommandResult fromStdin = test::RunCommand(env + test::CliProgram() + " " + edits +
+                                                     "-o " + Q(fromInput) + " - < " + Q(s_source));
+    ASSERT_EQ(fromStdin.ExitCode, 0) << fromStdin.Err;
+    EXPECT_EQ(test::ReadFileBytes(fromInput), test::ReadFileBytes(file));
+    const CommandResult both = test::RunCommand(env + test::CliProgram() + " " + edits +
+                                                "-o - - < " + Q(s_source) + " > " + Q(piped));
+    ASSERT_EQ(both.ExitCode, 0) << both.Err;
+    EXPECT_EQ(test::ReadFileBytes(piped), test::ReadFileBytes(file));
+
+    const CommandResult notAudio = test::RunCommand(env + test::CliProgram() + " info - < " +
+                                                    Q(s_source.parent_path() / "tone.wav"));
+    EXPECT_EQ(notAudio.ExitCode, 1);
+    EXPECT_EQ(notAudio.Err.rfind("zefrin-cli: (standard input): ", 0), 0u) << notAudio.Err;
+    EXPECT_TRUE(test::Listing(temporary).empty());
+
+    test::ExpectUsageError(RunCli("save --in-place - < " + Q(s_source)),
+                           "--in-place cannot rewrite the standard input; use -o OUT", "save");
+}
+
+// A dry run reports what the save would write, and writes nothing at all.
+TEST_F(SaveCommand, DryRunPredictsTheSaveAndWritesNothing)
+{
+    const fs::path song = Copy("song.mp3");
+    const fs::path folder = m_dir / "out";
+    fs::create_directory(folder);
+    struct Case
+    {
+        std::string Output;
+        fs::path Written;
+    };
+    const Case cases[] = {
+        {"-o " + Q(m_dir / "new.mp3"), m_dir / "new.mp3"},
+        {"-o " + Q(folder) + " --set CheckBoxSaveAs_WithTime=0", folder / "song.mp3"},
+        {"--in-place", song},
+        // The second trim of the song: its length goes into its name.
+        {"--in-place --set CheckBoxSave_WithTime=-1",
+         m_dir / ("song (" + LengthInName(s_frames - 2 * 29) + ").mp3")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Output);
+        const std::string edits = "save --begin-time 1:00.5 --fade-in 2.1s " + c.Output + " ";
+        const std::vector<std::string> before = test::Listing(m_dir.Path());
+        const test::Bytes songBytes = test::ReadFileBytes(song);
+        const CommandResult dry =
+            RunCli(edits.substr(0, 5) + "--dry-run " + edits.substr(5) + Q(song));
+        EXPECT_EQ(dry.ExitCode, 2) << "a minute is beyond the file: " << dry.Err;
+
+        const std::string fits = "save --begin-time 0.75 --fade-in 2.1s " + c.Output + " ";
+        const CommandResult planned = RunCli("save --dry-run --json" + fits.substr(4) + Q(song));
+        ASSERT_EQ(planned.ExitCode, 0) << planned.Err;
+        EXPECT_EQ(test::Listing(m_dir.Path()), before);
+        EXPECT_TRUE(test::Listing(folder).empty());
+        EXPECT_EQ(test::ReadFileBytes(song), songBytes);
+        EXPECT_EQ(JsonMember(planned.Out, "WrittenName"), "\"" + c.Written.string() + "\"");
+        EXPECT_EQ(JsonMember(planned.Out, "DryRun"), "true");
+        EXPECT_EQ(JsonMember(planned.Out, "FadeIn"), "11");
+        EXPECT_EQ(JsonMember(planned.Out, "FadeInDuration"), "\"2.1s\"");
+        EXPECT_EQ(JsonMember(planned.Out, "ActualSize"), "<missing ActualSize>");
+
+        const CommandResult text = RunCli("save --dry-run" + fits.substr(4) + Q(song));
+        EXPECT_EQ(text.Out.rfind("Would write:      " + c.Written.string() + "\n", 0), 0u)
+            << text.Out;
+        EXPECT_EQ(text.Out.find("Actual size:"), std::string::npos);
+
+        const CommandResult saved = RunCli("save --json" + fits.substr(4) + Q(song));
+        ASSERT_EQ(saved.ExitCode, 0) << saved.Err;
+        EXPECT_EQ(JsonMember(saved.Out, "WrittenName"), JsonMember(planned.Out, "WrittenName"));
+        EXPECT_EQ(JsonNumber(planned.Out, "PredictedSize"), JsonNumber(saved.Out, "ActualSize"));
+        EXPECT_EQ(JsonNumber(planned.Out, "OutputFrameCount"),
+                  JsonNumber(saved.Out, "OutputFrameCount"));
+        // 0.75 s are 28.7 frames, taken up to 29.
+        EXPECT_EQ(JsonNumber(saved.Out, "Begin"), 29);
+        fs::remove(m_dir / "new.mp3");
+        fs::remove(folder / "song.mp3");
+    }
 }
 
 } // namespace

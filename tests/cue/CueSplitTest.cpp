@@ -306,6 +306,9 @@ TEST_F(CueSplitTest, RefusedSheetsWriteNothing)
         {{"TITLE \"B\"", "FILE \"live.mp3\" MP3", "INDEX 01 00:00:00", "INDEX 01 00:0x:00"},
          "'0x' is not a valid integer value"},
         {hundred, "invalid CUE file - too many tracks"},
+        // A sheet without a track would only make an empty folder.
+        {{"PERFORMER \"A\"", "TITLE \"B\"", "FILE \"live.mp3\" MP3"},
+         "The cue sheet \"" + (m_dir / "music" / "live.cue").string() + "\" has no track"},
     };
     for (const auto& [lines, refusal] : cases) {
         const fs::path path = Place(test::CueText(lines));
@@ -314,6 +317,90 @@ TEST_F(CueSplitTest, RefusedSheetsWriteNothing)
                   (std::vector<std::string>{"music", "music/live.cue", "music/live.mp3"}))
             << refusal;
     }
+}
+
+// The plan is what the split then writes, and making it writes nothing: no folder, no track,
+// not even the cue sheet of the tag.
+TEST_F(CueSplitTest, PlanNamesTheTracksAndSizesTheSplitWritesWithoutWriting)
+{
+    const std::string cue =
+        test::CueText({"PERFORMER \"Band\"", "TITLE \"Live\"", "FILE \"live.mp3\" MP3",
+                       "TRACK 01 AUDIO", "TITLE \"One\"", "INDEX 01 00:00:00", "TRACK 02 AUDIO",
+                       "PERFORMER \"Guest\"", "TITLE \"Two: Encore\"", "INDEX 01 00:01:50"});
+    struct Case
+    {
+        const char* Name;
+        bool InTag;
+        SplitNaming Naming;
+        std::string Folder; // relative to the test's folder
+        std::vector<std::string> Tracks;
+    };
+    const Case cases[] = {
+        {"the window's way",
+         false,
+         {},
+         "music/Band - Live",
+         {"01 One.mp3", "02 Guest - Two  Encore.mp3"}},
+        {"from the tag",
+         true,
+         {},
+         "music/Band - Live",
+         {"01 One.mp3", "02 Guest - Two  Encore.mp3"}},
+        {"pattern and folder",
+         false,
+         {(m_dir / "out").string(), "%a %n %p - %t 100%%"},
+         "out",
+         {"Live 01 Band - One 100%.mp3", "Live 02 Guest - Two  Encore 100%.mp3"}},
+        {"doubled title",
+         false,
+         {"", "%t%t"},
+         "music/Band - Live",
+         {"OneOne.mp3", "Two  EncoreTwo  Encore.mp3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove_all(m_dir / "music");
+        fs::remove_all(m_dir / "out");
+        const fs::path path =
+            c.InTag ? Place("", test::Id3v23Tag({{"GEOB", test::GeobFrameBody(cue)}})) : Place(cue);
+        const std::vector<std::string> before = Tree(m_dir.Path());
+        const SplitPlan plan =
+            PlanSplit(*m_file.Model, m_file.Context(), m_file.State, path.string(), c.Naming);
+        EXPECT_EQ(Tree(m_dir.Path()), before);
+        EXPECT_TRUE(plan.Found);
+        EXPECT_EQ(plan.CueFromTag, c.InTag);
+        EXPECT_EQ(plan.OutputFolder, (m_dir / c.Folder).string() + "/");
+        ASSERT_EQ(plan.Tracks.size(), c.Tracks.size());
+
+        const SplitResult split = SplitByCueSheet(*m_file.Model, m_file.Context(), m_file.State,
+                                                  path.string(), {}, c.Naming);
+        ASSERT_EQ(split.Files.size(), c.Tracks.size());
+        int32_t frames = 0;
+        for (size_t i = 0; i < c.Tracks.size(); ++i) {
+            EXPECT_EQ(plan.Tracks[i].Name, c.Tracks[i]);
+            EXPECT_EQ(split.Files[i], plan.OutputFolder + c.Tracks[i]);
+            EXPECT_EQ(int64_t(fs::file_size(split.Files[i])), plan.Tracks[i].PredictedSize);
+            frames += plan.Tracks[i].OutputFrameCount;
+        }
+        EXPECT_EQ(frames, m_file.Model->Info.FrameCount);
+    }
+
+    // A pattern that gives two tracks one name is refused before anything is made.
+    fs::remove_all(m_dir / "music");
+    const fs::path path = Place(cue);
+    const SplitNaming clashing{"", "%a"};
+    const std::string clash = "Two tracks of the cue sheet would be written as \"Live.mp3\"";
+    EXPECT_EQ(test::ErrorText([&] {
+                  PlanSplit(*m_file.Model, m_file.Context(), m_file.State, path.string(), clashing);
+              }),
+              clash);
+    EXPECT_EQ(test::ErrorText([&] {
+                  SplitByCueSheet(*m_file.Model, m_file.Context(), m_file.State, path.string(), {},
+                                  clashing);
+              }),
+              clash);
+    EXPECT_EQ(Tree(m_dir.Path()),
+              (std::vector<std::string>{"music", "music/live.cue", "music/live.mp3"}));
 }
 
 TEST_F(CueSplitTest, FolderOrTrackThatCannotBeMadeIsRefusedWithItsName)

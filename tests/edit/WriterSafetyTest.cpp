@@ -157,7 +157,8 @@ TEST(WriterSafety, WriteFailingPartWayLeavesTheOriginal)
             return ErrorText([&] { song.Session.Save(); });
         });
         EXPECT_NE(text.find(" - File too large"), std::string::npos) << limit.Name << ": " << text;
-        EXPECT_TRUE(EndsWith(text, DiskFullLine)) << limit.Name << ": " << text;
+        // A limit on the file's size is no full disk.
+        EXPECT_FALSE(EndsWith(text, DiskFullLine)) << limit.Name << ": " << text;
         song.ExpectOriginalKept(limit.Name);
     }
 }
@@ -209,7 +210,7 @@ TEST(WriterSafety, ReadOnlyFolderLeavesTheOriginal)
         return ErrorText([&] { song.Session.Save(); });
     });
     fs::permissions(song.Dir.Path(), fs::perms::owner_all);
-    EXPECT_EQ(text, std::string("Can't change file - ") + std::strerror(EACCES) + DiskFullLine);
+    EXPECT_EQ(text, std::string("Can't change file - ") + std::strerror(EACCES));
     song.ExpectOriginalKept("read-only folder");
 }
 

@@ -510,19 +510,19 @@ TEST(WriterErrors, CarryTheirTexts)
         utimensat(AT_FDCWD, p.c_str(), later, 0);
     };
     const std::string noFile = std::strerror(ENOENT);
+    // None of these is a full disk, so none asks whether it is.
     const Case cases[] = {
         {"destination folder missing", false, "missing/out.mp3", nullptr,
-         "Can't create destination file - " + noFile + DiskFullLine},
+         "Can't create destination file - " + noFile},
         {"source removed, Save As", false, "out.mp3", removed,
-         "Failed to open the file \"%s\" - " + noFile + DiskFullLine},
-        {"source removed, Save", true, "", removed,
-         "Failed to open the file \"%s\" - " + noFile + DiskFullLine},
+         "Failed to open the file \"%s\" - " + noFile},
+        {"source removed, Save", true, "", removed, "Failed to open the file \"%s\" - " + noFile},
         {"source grown, Save As", false, "out.mp3", grown, FileChangedText},
         {"source grown, Save", true, "", grown, FileChangedText},
         {"source rewritten, Save As", false, "out.mp3", rewritten, FileChangedText},
         {"source rewritten, Save", true, "", rewritten, FileChangedText},
         {"source emptied, Save", true, "", emptied,
-         std::string("Failed to create file mapping - ") + std::strerror(EINVAL) + DiskFullLine},
+         std::string("Failed to create file mapping - ") + std::strerror(EINVAL)},
     };
     for (const Case& c : cases) {
         TempDir dir;

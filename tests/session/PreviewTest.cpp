@@ -11,6 +11,7 @@
 #include "settings/SettingsTable.h"
 #include "support/TestSupport.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -340,7 +341,9 @@ TEST_F(PreviewSessionTest, FileErrorsSayThePreviewFailed)
     const std::string text = test::ErrorText(
         [&] { session->WritePreviewFile(clip, false, (m_dir / "missing" / "clip.mp3").string()); });
     EXPECT_EQ(text.rfind("Can't create destination file - ", 0), 0u) << text;
-    EXPECT_TRUE(text.ends_with("\nIs your disk full? - Preview failed.")) << text;
+    // A missing folder is no full disk: no question about the disk.
+    EXPECT_TRUE(text.ends_with(std::string(" - ") + std::strerror(ENOENT) + " - Preview failed."))
+        << text;
     session->WritePreviewFile(clip, false, (m_dir / "clip.mp3").string());
     EXPECT_EQ(test::FfprobePacketCount(m_dir / "clip.mp3"), 192);
 }

@@ -17,11 +17,18 @@ CommandResult RunCli(const std::string& arguments, const std::filesystem::path& 
     return RunCommand(cd + CliProgram() + " " + arguments);
 }
 
-void ExpectUsageError(const CommandResult& result, const std::string& message)
+void ExpectUsageError(const CommandResult& result, const std::string& message,
+                      const std::string& command)
 {
+    const std::string help = command.empty() ? "zefrin-cli" : "zefrin-cli " + command;
     EXPECT_EQ(result.ExitCode, 2);
-    EXPECT_EQ(result.Err, "zefrin-cli: " + message + "\nTry 'zefrin-cli --help'.\n");
+    EXPECT_EQ(result.Err, "zefrin-cli: " + message + "\nTry '" + help + " --help'.\n");
     EXPECT_EQ(result.Out, "");
+}
+
+std::string CommandOf(const std::string& arguments)
+{
+    return arguments.substr(0, arguments.find(' '));
 }
 
 std::string Q(const std::filesystem::path& path)

@@ -18,8 +18,13 @@ std::string CliProgram();
 CommandResult RunCli(const std::string& arguments, const std::filesystem::path& folder = {});
 
 // The answer to a usage error: exit code 2, nothing on stdout, and on stderr no more than
-// "zefrin-cli: " and `message` on one line, then "Try 'zefrin-cli --help'.".
-void ExpectUsageError(const CommandResult& result, const std::string& message);
+// "zefrin-cli: " and `message` on one line, then "Try 'zefrin-cli COMMAND --help'." (without
+// COMMAND when `command` is empty).
+void ExpectUsageError(const CommandResult& result, const std::string& message,
+                      const std::string& command);
+
+// The first word of a command line: the command it runs.
+std::string CommandOf(const std::string& arguments);
 
 // A path quoted for the shell.
 std::string Q(const std::filesystem::path& path);

@@ -312,8 +312,9 @@ class PreviewWithoutSoundServerTest : public QObject
         const QString text = dialogs.Boxes[0].Text;
         QVERIFY2(text.startsWith(QStringLiteral("Can't create destination file - ")),
                  qPrintable(text));
-        QVERIFY2(text.endsWith(QStringLiteral("\nIs your disk full? - Preview failed.")),
-                 qPrintable(text));
+        // A file where the folder should be is no full disk.
+        QVERIFY2(text.endsWith(QStringLiteral(" - Preview failed.")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("Is your disk full?")), qPrintable(text));
         QVERIFY(m_opened.isEmpty());
         QVERIFY(!Control<QPushButton>(window.get(), "BitBtnTestBegin")->isChecked());
     }

@@ -36,6 +36,8 @@ void AddOptions(std::span<const OptionDefinition> options, std::string& names,
 {
     for (const OptionDefinition& option : options) {
         Add(names, option.Name);
+        if (const char* spelling = ShortSpelling(option.Name))
+            Add(names, spelling);
         if (option.ValueName)
             Add(valueOptions, option.Name);
     }
