@@ -32,7 +32,8 @@ const CommandDefinition& AnalyseCommandDefinition()
                  "files at a time"},
             },
         };
-        made.Options.push_back({"--json", nullptr, "write one JSON object instead of text"});
+        made.Options.push_back(
+            {"--json", nullptr, "write one JSON object on a line instead of text"});
         AddBatchOptions(made);
         return made;
     }();
@@ -57,13 +58,14 @@ int RunAnalyseCommand(const CliOptions& options, const SettingsRecord& settings,
     AnalyseReport report;
     report.FirstFrame = points.Begin;
     report.EndFrame = session.Model().Info.FrameCount - points.End;
+    report.FrameCount = session.Model().Info.FrameCount;
     file.Pump.StartTask("Decoding");
     session.AutoVolume(&report.Normalisation);
     file.Pump.Finish();
     report.Warnings = file.Opening.Warnings;
 
     if (json)
-        WriteAnalyseJson(out, report);
+        WriteAnalyseJson(out, options.Operands.at(0), report);
     else
         WriteAnalyseText(out, report);
     out.flush();

@@ -68,23 +68,6 @@ std::string OutputStem(const BatchFile& file)
     return file.Subfolder + fs::path(file.Path).stem().string();
 }
 
-// One line of JSON: the writer's indentation and line breaks removed. A JSON text holds no
-// raw line break inside a string, so every break is layout.
-std::string OneLine(const std::string& json)
-{
-    std::string line;
-    line.reserve(json.size());
-    for (size_t i = 0; i < json.size(); ++i) {
-        if (json[i] == '\n') {
-            while (i + 1 < json.size() && json[i + 1] == ' ')
-                ++i;
-            continue;
-        }
-        line += json[i];
-    }
-    return line;
-}
-
 struct FileResult
 {
     std::string Out;
@@ -92,6 +75,22 @@ struct FileResult
     std::string Failure; // the program's text when the file failed
     bool Done = false;
 };
+
+// The program's own text of the failure being handled, as the window's box would show it.
+std::string CurrentFailure()
+{
+    try {
+        throw;
+    } catch (const UsageError& e) {
+        return e.what();
+    } catch (const Error& e) {
+        return WithClosingPeriod(e.what());
+    } catch (const std::bad_alloc&) {
+        return "Out of memory.";
+    } catch (const std::exception& e) {
+        return WithClosingPeriod(e.what());
+    }
+}
 
 // The single-file command for one file, failures caught as the program's own texts.
 void RunOne(const SingleFileCommand& command, const CliOptions& options,
@@ -110,14 +109,8 @@ void RunOne(const SingleFileCommand& command, const CliOptions& options,
             one.Values.emplace_back("-o", folder + file.Subfolder);
         }
         command(one, settings, out, err, false);
-    } catch (const UsageError& e) {
-        result.Failure = e.what();
-    } catch (const Error& e) {
-        result.Failure = WithClosingPeriod(e.what());
-    } catch (const std::bad_alloc&) {
-        result.Failure = "Out of memory.";
-    } catch (const std::exception& e) {
-        result.Failure = WithClosingPeriod(e.what());
+    } catch (const std::exception&) {
+        result.Failure = CurrentFailure();
     }
     result.Out = out.str();
     result.Err = err.str();
@@ -266,21 +259,10 @@ int RunBatch(const SingleFileCommand& command, const CliOptions& options,
         if (!result.Failure.empty()) {
             ++failed;
             err << "zefrin-cli: " << DisplayName(file) << ": " << ErrorLine(result.Failure) << '\n';
-            if (json) {
-                std::ostringstream object;
-                JsonWriter writer(object);
-                writer.BeginObject();
-                writer.Member("File", file);
-                writer.Member("Error", result.Failure);
-                writer.EndObject();
-                out << OneLine(object.str()) << '\n';
-            }
+            if (json)
+                WriteFileError(out, file, ErrorLine(result.Failure));
         } else if (json) {
-            // The file leads every object, so that a line can be read on its own.
-            std::string line = OneLine(result.Out);
-            if (line.starts_with("{") && line != "{}")
-                line.insert(1, "\"File\": " + JsonWriter::Quote(file) + ", ");
-            out << line << '\n';
+            out << result.Out; // one line, headed by the file
         } else {
             out << "==> " << file << " <==\n" << result.Out;
             if (i + 1 < files.size())
@@ -303,6 +285,25 @@ int RunBatch(const SingleFileCommand& command, const CliOptions& options,
     // An operand that gave no file counts as a failure: the user asked for files that were
     // not worked on.
     return failed > 0 || !problems.empty() ? 1 : 0;
+}
+
+int RunWithJsonFailure(const SingleFileCommand& command, const CliOptions& options,
+                       const SettingsRecord& settings, std::ostream& out, std::ostream& err,
+                       bool progress)
+{
+    std::string failure;
+    try {
+        return command(options, settings, out, err, progress);
+    } catch (const UsageError&) {
+        throw;
+    } catch (const std::exception&) {
+        failure = CurrentFailure();
+    }
+    err << "zefrin-cli: " << DisplayName(options.Operands.at(0)) << ": " << ErrorLine(failure)
+        << '\n';
+    WriteFileError(out, options.Operands.at(0), ErrorLine(failure));
+    out.flush();
+    return 1;
 }
 
 } // namespace zefrin

@@ -49,4 +49,11 @@ std::vector<BatchFile> BatchFiles(const std::vector<std::string>& operands, bool
 int RunBatch(const SingleFileCommand& command, const CliOptions& options,
              const SettingsRecord& settings, std::ostream& out, std::ostream& err, bool progress);
 
+// Runs `command` on its one file with --json: a failure is printed on `err` as without
+// --json and also as the line {"File": ..., "Error": ...} on `out`; returns 1 then. A
+// UsageError is a mistake of the command line, not of the file, and is raised as it is.
+int RunWithJsonFailure(const SingleFileCommand& command, const CliOptions& options,
+                       const SettingsRecord& settings, std::ostream& out, std::ostream& err,
+                       bool progress);
+
 } // namespace zefrin

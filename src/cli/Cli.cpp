@@ -118,6 +118,8 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err)
             if (batchable && IsBatch(options))
                 return RunBatch(command.Run, options, settings, out, err, progress);
             failing = options.Operands.empty() ? std::string() : options.Operands.front();
+            if (options.Has("--json"))
+                return RunWithJsonFailure(command.Run, options, settings, out, err, progress);
             return command.Run(options, settings, out, err, progress);
         }
         err << programName << ": no runner for " << options.Command << '\n';

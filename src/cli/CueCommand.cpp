@@ -44,6 +44,7 @@ const CommandDefinition& CueCommandDefinition()
             {"--dry-run", nullptr,
              "find the tracks and print the cue sheet's name, size and track starts, and "
              "write nothing"},
+            {"--json", nullptr, "write one JSON object on a line instead of text"},
         },
         {
             {"cue live.mp3", "write live.cue beside live.mp3"},
@@ -59,11 +60,15 @@ int RunCueCommand(const CliOptions& options, const SettingsRecord& settings, std
 {
     if (options.Operands.at(0) == "-")
         throw UsageError("cue needs a file: the cue sheet is written beside it");
+    const bool json = options.Has("--json");
     OpenedFile file(FullPath(options.Operands.at(0)), settings, err, progress);
-    for (const std::string& warning : file.Opening.Warnings)
-        WriteWarning(err, warning);
+    if (!json) {
+        for (const std::string& warning : file.Opening.Warnings)
+            WriteWarning(err, warning);
+    }
 
     file.Pump.StartTask("Decoding");
+    const FrameHeader& reference = file.Session.Model().Info.Reference;
     if (options.Has("--dry-run")) {
         // The analysis that GenerateCueSheet runs, and the starts it would find from it.
         file.Session.AutoVolume();
@@ -71,9 +76,12 @@ int RunCueCommand(const CliOptions& options, const SettingsRecord& settings, std
         CueGeneration planned;
         planned.CueName = CueSheetName(file.FileName);
         planned.Starts = FindSplitPoints(file.Session.Model(), file.Session.Settings());
-        const std::string text =
-            CueSheetText(file.Session.Model().Info.Reference, file.FileName, planned.Starts);
-        WriteCueText(out, file.Session.Model().Info.Reference, planned, int64_t(text.size()));
+        const std::string text = CueSheetText(reference, file.FileName, planned.Starts);
+        if (json)
+            WriteCueJson(out, options.Operands.at(0), reference, planned, file.Opening.Warnings,
+                         int64_t(text.size()));
+        else
+            WriteCueText(out, reference, planned, int64_t(text.size()));
     } else {
         // A freshly opened file has no normalisation shown, so the analysis always runs; no
         // trimming points are set, so it covers every frame.
@@ -82,7 +90,10 @@ int RunCueCommand(const CliOptions& options, const SettingsRecord& settings, std
         file.Session.GenerateCueSheet(questions, &made);
         file.Pump.Finish();
         questions.RaiseIfDeclined();
-        WriteCueText(out, file.Session.Model().Info.Reference, made);
+        if (json)
+            WriteCueJson(out, options.Operands.at(0), reference, made, file.Opening.Warnings);
+        else
+            WriteCueText(out, reference, made);
     }
     out.flush();
     if (!out)

@@ -1,6 +1,7 @@
 #include "CueReports.h"
 
 #include "EditOptions.h"
+#include "JsonWriter.h"
 #include "TextEncoding.h"
 #include "core/FileInformation.h"
 
@@ -17,6 +18,14 @@ void Line(std::ostream& out, const std::string& label, const std::string& value)
     std::string line = label;
     line.resize(LabelWidth, ' ');
     out << line << value << '\n';
+}
+
+void Warnings(JsonWriter& json, const std::vector<std::string>& warnings)
+{
+    json.Key("Warnings").BeginArray();
+    for (const std::string& warning : warnings)
+        json.String(warning);
+    json.EndArray();
 }
 
 } // namespace
@@ -72,6 +81,72 @@ void WriteSplitPlanText(std::ostream& out, const SplitPlan& plan, int32_t fadeIn
              ToPrintableUtf8(plan.OutputFolder + track.Name) + " (" +
                  std::to_string(track.OutputFrameCount) + " frames, " +
                  std::to_string(track.PredictedSize) + " bytes)");
+}
+
+void WriteCueJson(std::ostream& out, const std::string& file, const FrameHeader& reference,
+                  const CueGeneration& made, const std::vector<std::string>& warnings,
+                  int64_t plannedSize)
+{
+    JsonWriter json(out);
+    BeginFileObject(json, file);
+    json.NameMember("CueSheet", made.CueName);
+    if (plannedSize >= 0)
+        json.Member("PredictedSize", plannedSize);
+    json.Member("DryRun", plannedSize >= 0);
+    json.Key("Tracks").BeginArray();
+    for (size_t i = 0; i < made.Starts.size(); ++i) {
+        const auto start = uint32_t(made.Starts[i]);
+        json.BeginObject();
+        json.Member("Number", i + 1);
+        json.Member("StartFrame", start);
+        json.Member("Start", FormatCueTime(reference, start)); // as the INDEX line has it
+        json.Member("StartMilliseconds", FramesToMilliseconds(reference, start));
+        json.EndObject();
+    }
+    json.EndArray();
+    Warnings(json, warnings);
+    json.EndObject();
+    json.Finish();
+}
+
+void WriteSplitJson(std::ostream& out, const std::string& file, const SplitResult& result,
+                    const std::vector<std::string>& warnings)
+{
+    JsonWriter json(out);
+    BeginFileObject(json, file);
+    json.NameMember("CueSheet", result.CueName);
+    json.Member("CueSheetFromTag", result.CueFromTag);
+    json.NameMember("OutputFolder", result.OutputFolder);
+    json.Key("Outputs").BeginArray();
+    for (const std::string& written : result.Files)
+        json.Name(written);
+    json.EndArray();
+    json.Member("DryRun", false);
+    Warnings(json, warnings);
+    json.EndObject();
+    json.Finish();
+}
+
+void WriteSplitPlanJson(std::ostream& out, const std::string& file, const SplitPlan& plan,
+                        const std::vector<std::string>& warnings)
+{
+    JsonWriter json(out);
+    BeginFileObject(json, file);
+    json.NameMember("CueSheet", plan.CueName);
+    json.Member("CueSheetFromTag", plan.CueFromTag);
+    json.NameMember("OutputFolder", plan.OutputFolder);
+    json.Key("Outputs").BeginArray();
+    for (const PlannedTrack& track : plan.Tracks)
+        json.Name(plan.OutputFolder + track.Name);
+    json.EndArray();
+    json.Key("PredictedSizes").BeginArray();
+    for (const PlannedTrack& track : plan.Tracks)
+        json.Number(track.PredictedSize);
+    json.EndArray();
+    json.Member("DryRun", true);
+    Warnings(json, warnings);
+    json.EndObject();
+    json.Finish();
 }
 
 } // namespace zefrin

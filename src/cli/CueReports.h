@@ -1,5 +1,5 @@
 // What cue and split print: the cue sheet written with its track starts, and the track files
-// a split wrote, one labelled line each.
+// a split wrote, one labelled line each, or one JSON object on a line headed by the file.
 #pragma once
 
 #include "core/FrameHeader.h"
@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace zefrin {
 
@@ -24,5 +26,20 @@ void WriteSplitText(std::ostream& out, const SplitResult& result, int32_t fadeIn
 // The same for a plan: "Would write:" each track file with its predicted size.
 void WriteSplitPlanText(std::ostream& out, const SplitPlan& plan, int32_t fadeIn = 0,
                         int32_t fadeOut = 0);
+
+// {"File", "CueSheet", "DryRun", "Tracks": [{"Number", "StartFrame", "Start",
+// "StartMilliseconds"}], "Warnings"}; a dry run (`plannedSize`) adds "PredictedSize".
+void WriteCueJson(std::ostream& out, const std::string& file, const FrameHeader& reference,
+                  const CueGeneration& made, const std::vector<std::string>& warnings,
+                  int64_t plannedSize = -1);
+
+// {"File", "CueSheet", "CueSheetFromTag", "OutputFolder", "Outputs": [...], "DryRun",
+// "Warnings"}
+void WriteSplitJson(std::ostream& out, const std::string& file, const SplitResult& result,
+                    const std::vector<std::string>& warnings);
+
+// The same for a plan, with "PredictedSizes" beside "Outputs" and "DryRun" true.
+void WriteSplitPlanJson(std::ostream& out, const std::string& file, const SplitPlan& plan,
+                        const std::vector<std::string>& warnings);
 
 } // namespace zefrin

@@ -31,6 +31,14 @@ void Warnings(JsonWriter& json, const std::vector<std::string>& warnings)
     json.EndArray();
 }
 
+// The bar position (--gain's steps), what PanelVolume shows for it, and its decibels.
+void Amplification(JsonWriter& json, int32_t position)
+{
+    json.Member("Amplification", position);
+    json.Member("PanelVolume", AmplificationText(position));
+    json.Key("AmplificationDecibels").Decimal(position * 1.5, 1); // 1.5 dB a step;
+}
+
 } // namespace
 
 void WriteSaveText(std::ostream& out, const SaveReport& report)
@@ -61,18 +69,17 @@ void WriteSaveText(std::ostream& out, const SaveReport& report)
         Line(out, "Actual size:", std::to_string(report.ActualSize) + " bytes");
 }
 
-void WriteSaveJson(std::ostream& out, const SaveReport& report)
+void WriteSaveJson(std::ostream& out, const std::string& file, const SaveReport& report)
 {
     JsonWriter json(out);
-    json.BeginObject();
-    json.Member("WrittenName", report.WrittenName);
+    BeginFileObject(json, file);
+    json.NameMember("Output", report.WrittenName);
     json.Member("NothingToChange", report.NothingToChange);
     json.Member("InPlace", report.InPlace);
     json.Member("Wav", report.Wav);
     json.Member("Begin", report.Begin);
     json.Member("End", report.End);
-    json.Member("Amplification", report.Amplification);
-    json.Member("PanelVolume", AmplificationText(report.Amplification));
+    Amplification(json, report.Amplification);
     json.Member("OutputFrameCount", report.OutputFrameCount);
     json.Member("PredictedSize", report.PredictedSize);
     if (!report.DryRun)
@@ -98,18 +105,19 @@ void WriteAnalyseText(std::ostream& out, const AnalyseReport& report)
     Line(out, "Amplification:", AmplificationLine(n.AmplificationPosition));
 }
 
-void WriteAnalyseJson(std::ostream& out, const AnalyseReport& report)
+void WriteAnalyseJson(std::ostream& out, const std::string& file, const AnalyseReport& report)
 {
     const NormalisationResult& n = report.Normalisation;
     JsonWriter json(out);
-    json.BeginObject();
-    json.Member("FirstFrame", report.FirstFrame);
-    json.Member("EndFrame", report.EndFrame);
+    BeginFileObject(json, file);
+    // The frames left out at each end, as save reports them; the frames analysed lie between.
+    json.Member("Begin", report.FirstFrame);
+    json.Member("End", report.FrameCount - report.EndFrame);
+    json.Member("AnalysedFrameCount", report.EndFrame - report.FirstFrame);
     json.Member("PeakAmplitude", n.PeakAmplitude);
-    json.Member("Gain", n.Gain);
+    json.Key("Gain").Decimal(n.Gain, 1);
     json.Member("PanelVolumeMax", n.PanelVolumeMax);
-    json.Member("AmplificationPosition", n.AmplificationPosition);
-    json.Member("PanelVolume", AmplificationText(n.AmplificationPosition));
+    Amplification(json, n.AmplificationPosition);
     json.Member("MarkerMoved", n.MarkerMoved);
     json.Member("ConversionErrors", n.ConversionErrors);
     Warnings(json, report.Warnings);

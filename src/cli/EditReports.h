@@ -1,6 +1,7 @@
-// What save and analyse print: a few labelled lines of text, or one JSON object with the
-// same figures. Warnings of the opening go to stderr with the text and into the object
-// with --json, as info does.
+// What save and analyse print: a few labelled lines of text, or one JSON object on a line,
+// headed by the file, with the same figures under the same names in both commands (Begin,
+// End, Amplification). Warnings of the opening go to stderr with the text and into the
+// object with --json, as info does.
 #pragma once
 
 #include "audio/VolumeAnalysis.h"
@@ -31,17 +32,18 @@ struct SaveReport
 };
 
 void WriteSaveText(std::ostream& out, const SaveReport& report);
-void WriteSaveJson(std::ostream& out, const SaveReport& report);
+void WriteSaveJson(std::ostream& out, const std::string& file, const SaveReport& report);
 
 struct AnalyseReport
 {
     int32_t FirstFrame = 0;
-    int32_t EndFrame = 0; // one past the last frame analysed
+    int32_t EndFrame = 0;   // one past the last frame analysed
+    int32_t FrameCount = 0; // of the whole stream
     NormalisationResult Normalisation;
     std::vector<std::string> Warnings;
 };
 
 void WriteAnalyseText(std::ostream& out, const AnalyseReport& report);
-void WriteAnalyseJson(std::ostream& out, const AnalyseReport& report);
+void WriteAnalyseJson(std::ostream& out, const std::string& file, const AnalyseReport& report);
 
 } // namespace zefrin

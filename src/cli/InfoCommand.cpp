@@ -35,7 +35,7 @@ const CommandDefinition& InfoCommandDefinition()
             1,
             1,
             {
-                {"--json", nullptr, "write one JSON object instead of text"},
+                {"--json", nullptr, "write one JSON object on a line instead of text"},
                 {"--frames", nullptr, "list every frame as well"},
                 {"--max-frames", "N",
                  "frame table of N records, so at most N - 3 frames (the window's table has "
@@ -68,7 +68,7 @@ int RunInfoCommand(const CliOptions& options, const SettingsRecord& settings, st
     const OpenResult& result = file.Session.Opened();
 
     if (json) {
-        WriteInfoJson(out, model, result, frames);
+        WriteInfoJson(out, fileName, model, result, frames);
     } else {
         for (const std::string& warning : result.Warnings)
             WriteWarning(err, warning);

@@ -1,6 +1,7 @@
 #include "JsonFormatter.h"
 
 #include "JsonWriter.h"
+#include "core/FrameHeader.h"
 #include "core/FrameScanner.h"
 #include "core/TrailingTags.h"
 
@@ -22,8 +23,18 @@ void Reference(JsonWriter& json, const FrameHeader& header)
 {
     json.Key("Reference").BeginObject();
     json.Member("Raw", header.Raw);
+    // The header's bits, and what they mean.
     json.Member("Version", header.Version);
     json.Member("Layer", header.Layer);
+    static const char* const versions[4] = {"2.5", nullptr, "2", "1"};
+    if (const char* version = versions[header.Version & 3])
+        json.Member("MpegVersion", version);
+    else
+        json.Key("MpegVersion").Null();
+    if ((header.Layer & 3) != 0)
+        json.Member("LayerNumber", 4 - (header.Layer & 3));
+    else
+        json.Key("LayerNumber").Null();
     json.Member("Bitrate", header.Bitrate);
     json.Member("SampleRate", header.SampleRate);
     json.Member("ChannelMode", header.ChannelMode);
@@ -36,13 +47,22 @@ void Reference(JsonWriter& json, const FrameHeader& header)
 
 void Id3v2(JsonWriter& json, const TID3v2& tag)
 {
-    json.Key("Id3v2").BeginObject();
+    json.Key("Id3v2");
+    if (tag.TotalSize <= 0) {
+        json.Null();
+        return;
+    }
+    json.BeginObject();
     json.Member("TotalSize", tag.TotalSize);
     json.Member("MajorVersion", tag.MajorVersion);
     json.Member("Title", tag.Title);
     json.Member("Artist", tag.Artist);
     json.Member("Album", tag.Album);
+    json.Member("Year", tag.Year);
     json.Member("Comment", tag.Comment);
+    json.Member("Track", tag.Track);
+    json.Member("Genre", tag.Genre);
+    json.Member("GenreName", tag.GenreName);
     json.Member("Composer", tag.Composer);
     json.Member("EncodedBy", tag.EncodedBy);
     json.Member("LengthText", tag.LengthText);
@@ -74,7 +94,7 @@ void Display(JsonWriter& json, const OpenResult& result)
 {
     const FileInformation& shown = result.Display;
     json.Key("Display").BeginObject();
-    json.Member("EditName", result.EditName);
+    json.Key("EditName").Name(result.EditName);
     json.Member("EditType", shown.EditType);
     json.Member("EditBitrate", shown.EditBitrate);
     json.Member("EditLength", shown.EditLength);
@@ -115,12 +135,12 @@ void Frames(JsonWriter& json, const StreamModel& model)
 
 } // namespace
 
-void WriteInfoJson(std::ostream& out, const StreamModel& model, const OpenResult& result,
-                   bool frames)
+void WriteInfoJson(std::ostream& out, const std::string& file, const StreamModel& model,
+                   const OpenResult& result, bool frames)
 {
     const StreamInfo& info = model.Info;
     JsonWriter json(out);
-    json.BeginObject();
+    BeginFileObject(json, file);
     json.Member("FileSize", info.FileSize);
     Reference(json, info.Reference);
     json.Member("FrameCount", info.FrameCount);
@@ -155,7 +175,8 @@ void WriteInfoJson(std::ostream& out, const StreamModel& model, const OpenResult
     json.Member("RiffHeaderSize", info.RiffHeaderSize);
     Id3v2(json, model.Id3v2);
     Id3v1(json, info);
-    json.Member("DurationSeconds", model.DurationSeconds);
+    json.Member("DurationMilliseconds",
+                FramesToMilliseconds(info.Reference, uint32_t(std::max(info.FrameCount, 0))));
     StringArray(json, "Warnings", result.Warnings);
     Display(json, result);
     if (frames)

@@ -1,6 +1,7 @@
 #include "JsonWriter.h"
 
 #include "TextEncoding.h"
+#include "core/Unicode.h"
 
 #include <cmath>
 #include <cstdio>
@@ -24,9 +25,8 @@ void JsonWriter::BeforeValue()
     if (m_hasMembers.empty())
         return;
     if (m_hasMembers.back())
-        m_out << ',';
+        m_out << ", ";
     m_hasMembers.back() = true;
-    m_out << '\n' << std::string(2 * m_hasMembers.size(), ' ');
 }
 
 void JsonWriter::Open(char bracket)
@@ -38,10 +38,7 @@ void JsonWriter::Open(char bracket)
 
 void JsonWriter::Close(char bracket)
 {
-    const bool hadMembers = m_hasMembers.back();
     m_hasMembers.pop_back();
-    if (hadMembers)
-        m_out << '\n' << std::string(2 * m_hasMembers.size(), ' ');
     m_out << bracket;
 }
 
@@ -111,14 +108,52 @@ JsonWriter& JsonWriter::Null()
     return *this;
 }
 
+JsonWriter& JsonWriter::Decimal(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return Number(value);
+    BeforeValue();
+    // A value that rounds to zero is written 0.0, not -0.0.
+    if (std::round(value * std::pow(10.0, decimals)) == 0)
+        value = 0.0;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    m_out << text;
+    return *this;
+}
+
+JsonWriter& JsonWriter::Name(std::string_view bytes)
+{
+    BeforeValue();
+    m_out << QuoteName(bytes);
+    return *this;
+}
+
+JsonWriter& JsonWriter::NameMember(std::string_view name, std::string_view bytes)
+{
+    Key(name).Name(bytes);
+    if (!IsWellFormedUtf8(bytes)) {
+        static const char digits[] = "0123456789abcdef";
+        std::string hex;
+        for (const char c : bytes) {
+            hex += digits[static_cast<unsigned char>(c) >> 4];
+            hex += digits[static_cast<unsigned char>(c) & 15];
+        }
+        Key(std::string(name) + "Bytes").String(hex);
+    }
+    return *this;
+}
+
 void JsonWriter::Finish()
 {
     m_out << '\n';
 }
 
-std::string JsonWriter::Quote(std::string_view bytes)
+namespace {
+
+// Valid UTF-8 as a JSON string literal: control characters (C0, DEL and C1) escaped.
+std::string Escaped(const std::string& text)
 {
-    const std::string text = ToUtf8(bytes);
     std::string quoted = "\"";
     for (size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
@@ -139,6 +174,34 @@ std::string JsonWriter::Quote(std::string_view bytes)
         }
     }
     return quoted + "\"";
+}
+
+} // namespace
+
+std::string JsonWriter::Quote(std::string_view bytes)
+{
+    return Escaped(ToUtf8(bytes));
+}
+
+std::string JsonWriter::QuoteName(std::string_view bytes)
+{
+    return Escaped(ReplaceInvalidUtf8(bytes));
+}
+
+void BeginFileObject(JsonWriter& json, std::string_view file)
+{
+    json.BeginObject();
+    json.NameMember("File", file);
+}
+
+void WriteFileError(std::ostream& out, std::string_view file, std::string_view error)
+{
+    JsonWriter json(out);
+    BeginFileObject(json, file);
+    // The program's text, which names files as they are: converted as names are.
+    json.Key("Error").Name(error);
+    json.EndObject();
+    json.Finish();
 }
 
 } // namespace zefrin

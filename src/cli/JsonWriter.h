@@ -1,6 +1,7 @@
-// A small streaming JSON writer: objects and arrays nested by Begin/End calls, two-space
-// indentation, strings made valid UTF-8 (ToUtf8) and escaped. The caller keeps keys and
-// values in order; the writer only keeps track of commas and depth.
+// A small streaming JSON writer: objects and arrays nested by Begin/End calls, all on one
+// line ("JSON lines": one document a line, members separated by ", "). Texts from the file
+// are made valid UTF-8 (ToUtf8), file names by U+FFFD in place of what is not UTF-8; both are
+// escaped. The caller keeps keys and values in order; the writer only keeps track of commas.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,14 @@ class JsonWriter
     JsonWriter& Number(double value);
     JsonWriter& Bool(bool value);
     JsonWriter& Null();
+    // `value` rounded to `decimals` places: 6.1, never 6.0999999999999996.
+    JsonWriter& Decimal(double value, int decimals);
+    // A file name: the bytes that are not UTF-8 become U+FFFD.
+    JsonWriter& Name(std::string_view bytes);
+
+    // A file name as member `name`; when the name is not valid UTF-8, its bytes follow in hex
+    // as member `name` + "Bytes", so that the file can still be found.
+    JsonWriter& NameMember(std::string_view name, std::string_view bytes);
 
     // Key and value in one call, for the many flat members.
     template <typename T> JsonWriter& Member(std::string_view name, const T& value)
@@ -44,6 +53,8 @@ class JsonWriter
 
     // `bytes` as a JSON string literal, quotes included.
     static std::string Quote(std::string_view bytes);
+    // A file name as a JSON string literal.
+    static std::string QuoteName(std::string_view bytes);
 
   private:
     JsonWriter& Value(bool value) { return Bool(value); }
@@ -60,5 +71,12 @@ class JsonWriter
     std::vector<bool> m_hasMembers; // one per open object or array
     bool m_afterKey = false;
 };
+
+// Every object that the commands write starts with the file it is about: "File", and
+// "FileBytes" when the name is not valid UTF-8.
+void BeginFileObject(JsonWriter& json, std::string_view file);
+
+// The line of a file that failed: {"File": ..., "Error": ...}.
+void WriteFileError(std::ostream& out, std::string_view file, std::string_view error);
 
 } // namespace zefrin

@@ -239,7 +239,7 @@ const CommandDefinition& SaveCommandDefinition()
              "seamless cuts (CheckBoxSeamlessCuts): also copy the few frames the first kept "
              "frame needs to decode and the one after the last, hidden from gapless players "
              "by the LAME tag, so that they play exactly the source's samples"},
-            {"--json", nullptr, "write one JSON object instead of text"},
+            {"--json", nullptr, "write one JSON object on a line instead of text"},
         };
         for (const OptionDefinition& option : volume)
             made.Options.push_back(option);
@@ -347,7 +347,7 @@ int RunSaveCommand(const CliOptions& options, const SettingsRecord& settings, st
     }
 
     if (request.Json)
-        WriteSaveJson(reportStream, report);
+        WriteSaveJson(reportStream, options.Operands.at(0), report);
     else
         WriteSaveText(reportStream, report);
     // A full disk or a closed pipe must not pass for a complete report.

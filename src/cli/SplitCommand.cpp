@@ -2,6 +2,7 @@
 
 #include "CueReports.h"
 #include "EditOptions.h"
+#include "JsonWriter.h"
 #include "OpenedFile.h"
 #include "TextFormatter.h"
 #include "core/Errors.h"
@@ -55,6 +56,7 @@ const CommandDefinition& SplitCommandDefinition()
             {"--force", nullptr,
              "replace track files already in the album folder (without it, the split writes "
              "nothing when one is there)"},
+            {"--json", nullptr, "write one JSON object on a line instead of text"},
         },
         {
             {"split live.mp3", "one file per track of live.cue, in a folder beside live.mp3"},
@@ -83,9 +85,12 @@ int RunSplitCommand(const CliOptions& options, const SettingsRecord& settings, s
     if (options.Operands.at(0) == "-")
         throw UsageError("split needs a file: its cue sheet is found beside it");
 
+    const bool json = options.Has("--json");
     OpenedFile file(options.Operands.at(0), WithSeamlessOption(options, settings), err, progress);
-    for (const std::string& warning : file.Opening.Warnings)
-        WriteWarning(err, warning);
+    if (!json) {
+        for (const std::string& warning : file.Opening.Warnings)
+            WriteWarning(err, warning);
+    }
     EditSession& session = file.Session;
     CheckVolumeOptionsFit(gain.value_or(0), fadeIn, fadeOut, session.Model());
     session.SetVolume(gain.value_or(session.Controls().Amplification), fadeIn, fadeOut);
@@ -96,7 +101,10 @@ int RunSplitCommand(const CliOptions& options, const SettingsRecord& settings, s
     if (!plan.Found)
         throw Error("no cue sheet found");
     if (options.Has("--dry-run")) {
-        WriteSplitPlanText(out, plan, fadeIn, fadeOut);
+        if (json)
+            WriteSplitPlanJson(out, options.Operands.at(0), plan, file.Opening.Warnings);
+        else
+            WriteSplitPlanText(out, plan, fadeIn, fadeOut);
     } else {
         file.Pump.StartTask("Writing", int(plan.Tracks.size()));
         ForcedQuestions questions(options.Has("--force"), err);
@@ -104,7 +112,10 @@ int RunSplitCommand(const CliOptions& options, const SettingsRecord& settings, s
         session.Split(questions, &result, naming);
         file.Pump.Finish();
         questions.RaiseIfDeclined();
-        WriteSplitText(out, result, fadeIn, fadeOut);
+        if (json)
+            WriteSplitJson(out, options.Operands.at(0), result, file.Opening.Warnings);
+        else
+            WriteSplitText(out, result, fadeIn, fadeOut);
     }
     out.flush();
     if (!out)

@@ -38,6 +38,7 @@ void TagPageText(std::ostream& out, const char* title, const TagPage& page)
     Field(out, "  ", "Artist:", Width, page.Artist);
     Field(out, "  ", "Album:", Width, page.Album);
     Field(out, "  ", "Year:", Width, page.Year);
+    Field(out, "  ", "Track:", Width, page.Track);
     Field(out, "  ", "Comment:", Width, page.Comment);
     Field(out, "  ", "Genre:", Width, page.Genre);
 }

@@ -100,8 +100,14 @@ FileInformation ShowFileInformation(StreamModel& model, const MessageTexts& text
 
     if (info.Id3v1Size > 0) {
         const Id3v1Fields tag = ReadId3v1Fields(info.Id3v1);
-        shown.Id3v1 = {true,     tag.Title,   tag.Artist,          tag.Album,
-                       tag.Year, tag.Comment, GenreName(tag.Genre)};
+        shown.Id3v1 = {true,
+                       tag.Title,
+                       tag.Artist,
+                       tag.Album,
+                       tag.Year,
+                       tag.Comment,
+                       GenreName(tag.Genre),
+                       tag.Track > 0 ? std::to_string(tag.Track) : ""};
     } else {
         shown.Id3v1.Title = strings[MessageStringNoTagFound];
     }
@@ -111,9 +117,10 @@ FileInformation ShowFileInformation(StreamModel& model, const MessageTexts& text
                        TrimmedText(tag.Title),
                        TrimmedText(tag.Artist),
                        TrimmedText(tag.Album),
-                       "",
+                       TrimmedText(tag.Year),
                        TrimmedText(tag.Comment),
-                       ""};
+                       TrimmedText(tag.GenreName),
+                       TrimmedText(tag.Track)};
     } else {
         shown.Id3v2.Title = strings[MessageStringNoTagFound];
     }

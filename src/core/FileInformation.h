@@ -14,6 +14,7 @@ struct TagPage
 {
     bool Enabled = false;
     std::string Title, Artist, Album, Year, Comment, Genre;
+    std::string Track; // "3", "3/12"; empty when the tag has none
 };
 
 struct FileInformation

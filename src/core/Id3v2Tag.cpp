@@ -1,6 +1,8 @@
 #include "Id3v2Tag.h"
 
 #include "FrameHeader.h"
+#include "TrailingTags.h"
+#include "Unicode.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,7 +36,9 @@ constexpr TextFrame TextFrames[] = {
     {"TOAL", "TOT", &TID3v2::Album},        {"COMM", "COM", &TID3v2::Comment},
     {"TCOM", "TCM", &TID3v2::Composer},     {"TENC", "TEN", &TID3v2::EncodedBy},
     {"TCOP", "TCR", &TID3v2::RightsNotice}, {"TLAN", "TLA", &TID3v2::Language},
-    {"WXXX", "WXX", &TID3v2::Url},
+    {"WXXX", "WXX", &TID3v2::Url},          {"TYER", "TYE", &TID3v2::Year},
+    {"TDRC", "TYE", &TID3v2::Year},         {"TRCK", "TRK", &TID3v2::Track},
+    {"TCON", "TCO", &TID3v2::Genre},
 };
 
 uint32_t LoadBig32(const uint8_t* p)
@@ -80,6 +84,158 @@ std::string TrimFrameText(const uint8_t* text, uint32_t length)
     std::string result(begin, end);
     std::replace(result.begin(), result.end(), '\0', ' ');
     return result;
+}
+
+std::string TrimFrameText(const std::string& text)
+{
+    return TrimFrameText(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()));
+}
+
+// A text in one of the four encodings as stored: ISO-8859-1 as it is, the others as UTF-8.
+// A terminator between values stays a zero byte.
+std::string DecodeText(uint8_t encoding, const uint8_t* bytes, size_t size)
+{
+    switch (encoding) {
+    case 0:
+        return std::string(bytes, bytes + size);
+    case 1:
+        return Utf16ToUtf8(bytes, size, false);
+    case 2:
+        return Utf16ToUtf8(bytes, size, true);
+    default:
+        return ReplaceInvalidUtf8(std::string_view(reinterpret_cast<const char*>(bytes), size));
+    }
+}
+
+// Bytes of the first value of a text in `encoding`, up to its terminator or the end.
+size_t FirstValueSize(uint8_t encoding, const uint8_t* bytes, size_t size)
+{
+    const size_t unit = encoding == 1 || encoding == 2 ? 2 : 1;
+    for (size_t i = 0; i + unit <= size; i += unit) {
+        if (bytes[i] == 0 && (unit == 1 || bytes[i + 1] == 0))
+            return i;
+    }
+    return size;
+}
+
+// The frame's text (after the encoding byte) as stored in the field, values separated by zero
+// bytes; a comment's language code and a URL are ISO-8859-1 whatever the encoding.
+std::string FrameText(const std::string TID3v2::*field, uint8_t encoding, const uint8_t* text,
+                      size_t size)
+{
+    if (field == &TID3v2::Comment && size >= 3)
+        return std::string(text, text + 3) + DecodeText(encoding, text + 3, size - 3);
+    if (field == &TID3v2::Url) {
+        const size_t description = FirstValueSize(encoding, text, size);
+        const size_t unit = encoding == 1 || encoding == 2 ? 2 : 1;
+        const size_t url = std::min(size, description + unit);
+        std::string result = DecodeText(encoding, text, description);
+        if (description < size)
+            result += '\0';
+        return result + std::string(text + url, text + size);
+    }
+    return DecodeText(encoding, text, size);
+}
+
+std::string Trimmed(std::string_view text)
+{
+    size_t begin = 0, end = text.size();
+    while (begin < end && IsBlankOrControl(uint8_t(text[begin])))
+        ++begin;
+    while (end > begin && IsBlankOrControl(uint8_t(text[end - 1])))
+        --end;
+    return std::string(text.substr(begin, end - begin));
+}
+
+bool IsNumber(std::string_view text)
+{
+    return !text.empty() && text.size() <= 3 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// One TCON value with its ID3v1 references resolved: "(17)" and version 4's "17" give "Rock",
+// "(RX)" "Remix", "(CR)" "Cover"; a text behind the references that repeats the last name is
+// left out, any other is kept; "((" starts a text that begins with "(".
+void ResolveGenreValue(std::string_view value, std::vector<std::string>& names)
+{
+    const auto named = [](std::string_view number) {
+        const char* name = GenreName(std::stoi(std::string(number)));
+        return *name != '\0' ? std::string(name) : "(" + std::string(number) + ")";
+    };
+    size_t i = 0;
+    while (i + 1 < value.size() && value[i] == '(' && value[i + 1] != '(') {
+        const size_t close = value.find(')', i);
+        if (close == std::string_view::npos)
+            break;
+        const std::string_view reference = value.substr(i + 1, close - i - 1);
+        if (IsNumber(reference))
+            names.push_back(named(reference));
+        else if (reference == "RX")
+            names.push_back("Remix");
+        else if (reference == "CR")
+            names.push_back("Cover");
+        else
+            break;
+        i = close + 1;
+    }
+    if (i + 1 < value.size() && value[i] == '(' && value[i + 1] == '(')
+        ++i;
+    const std::string rest = Trimmed(value.substr(i));
+    if (IsNumber(rest))
+        names.push_back(named(rest));
+    else if (!rest.empty() && (names.empty() || rest != names.back()))
+        names.push_back(rest);
+}
+
+std::string ResolveGenre(const std::string& text)
+{
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\0', start);
+        if (end == std::string::npos)
+            end = text.size();
+        ResolveGenreValue(std::string_view(text).substr(start, end - start), names);
+        start = end + 1;
+    }
+    std::string joined;
+    for (const std::string& name : names)
+        joined += (joined.empty() ? "" : " / ") + name;
+    return joined;
+}
+
+// The data of a frame as a reader sees it: the zero bytes of unsynchronisation taken out and
+// the bytes that frame flags put in front of it skipped. Empty for a compressed or encrypted
+// frame, whose data cannot be read as text.
+std::vector<uint8_t> FrameData(const uint8_t* frame, uint32_t dataSize, uint8_t version,
+                               uint8_t tagFlags)
+{
+    bool unsynchronised = (tagFlags & FlagUnsynchronisation) != 0;
+    size_t extra = 0;
+    if (version == 3) {
+        const uint8_t format = frame[9];
+        if ((format & 0xC0) != 0)
+            return {};
+        extra = (format & 0x20) != 0 ? 1 : 0;
+    } else if (version == 4) {
+        const uint8_t format = frame[9];
+        if ((format & 0x0C) != 0)
+            return {};
+        unsynchronised = unsynchronised || (format & 0x02) != 0;
+        extra = ((format & 0x40) != 0 ? 1 : 0) + ((format & 0x01) != 0 ? 4 : 0);
+    }
+    const uint8_t* data = frame + (version == 2 ? 6 : 10);
+    std::vector<uint8_t> bytes;
+    bytes.reserve(dataSize);
+    for (uint32_t i = 0; i < dataSize; ++i) {
+        if (unsynchronised && i > 0 && data[i] == 0 && data[i - 1] == 0xFF)
+            continue;
+        bytes.push_back(data[i]);
+    }
+    if (bytes.size() <= extra)
+        return {};
+    bytes.erase(bytes.begin(), bytes.begin() + std::ptrdiff_t(extra));
+    return bytes;
 }
 
 // A GEOB frame holds a text object when, after its encoding, MIME type, file name and
@@ -209,6 +365,7 @@ void TID3v2::ReadId3v2(const uint8_t* data, uint64_t size)
     LengthOldBytes.clear();
     for (const TextFrame& f : TextFrames)
         (this->*f.Field).clear();
+    GenreName.clear();
 
     if (size < TagHeaderSize || CompareBytes(data, "ID3", 3) >= 0 || data[3] == 0xFF ||
         data[4] == 0xFF || !IsSynchsafe(data + 6))
@@ -254,11 +411,16 @@ void TID3v2::ReadId3v2(const uint8_t* data, uint64_t size)
                 break;
             }
         }
-        const uint8_t* text = p + frameHeaderSize;
         if (match != nullptr && dataSize >= 1) {
-            const uint8_t encoding = text[0];
-            if (encoding == 0)
-                this->*match->Field = TrimFrameText(text + 1, dataSize - 1);
+            const std::vector<uint8_t> body = FrameData(p, dataSize, version, flags);
+            const uint8_t encoding = body.empty() ? 0xFF : body[0];
+            if (encoding <= 3) {
+                const std::string text =
+                    FrameText(match->Field, encoding, body.data() + 1, body.size() - 1);
+                this->*match->Field = TrimFrameText(text);
+                if (match->Field == &TID3v2::Genre)
+                    GenreName = ResolveGenre(text);
+            }
             if (match->Field == &TID3v2::LengthText) {
                 const LengthRoom room = FindLengthRoom(data, uint32_t(p - data), dataSize,
                                                        TagHeaderSize + bodySize, version, flags);

@@ -16,7 +16,11 @@ class TID3v2
     int32_t GeobLength = 0; // 0 = none
     uint8_t MajorVersion = 0;
     std::string Title, Artist, Album, Comment, Composer, EncodedBy, RightsNotice, Language, Url;
-    std::string LengthText;       // the TLEN frame's text
+    std::string Year;       // TYER, or version 4's recording time TDRC ("2024-05-01")
+    std::string Track;      // TRCK as written: "3" or "3/12"
+    std::string Genre;      // TCON as written: "(17)", "(17)Rock", "Rock"
+    std::string GenreName;  // Genre with the ID3v1 numbers resolved: "Rock"; values joined by " / "
+    std::string LengthText; // the TLEN frame's text
     int32_t LengthOffset = 0;     // where the TLEN digits start, from the tag's first byte
     int32_t LengthDigits = 0;     // bytes of the room for them; 0 = no TLEN frame to rewrite
     int32_t LengthUnit = 1;       // bytes a digit takes: 2 in UTF-16, else 1
@@ -25,10 +29,16 @@ class TID3v2
 
     // Resets the object and reads a tag that starts at `data`, within `size` bytes. Never
     // reads outside the data: sizes that point past it mean no tag (or end the frame walk).
-    // Texts are those of ISO-8859-1 frames (encoding 0), without leading and trailing blanks
-    // and control characters; a zero byte inside one (the separator after a comment's or
-    // URL's description, between the values of a version 4 text) becomes a blank. A version
-    // 4 footer counts in TotalSize.
+    // Texts are those of the text frames in any of the four encodings, without leading and
+    // trailing blanks and control characters; a terminator inside one (the separator after a
+    // comment's or URL's description, between the values of a version 4 text) becomes a
+    // blank. ISO-8859-1 texts (encoding 0) keep the file's bytes as they are; UTF-16 (with
+    // either byte order mark, encoding 1, or big-endian without one, encoding 2) and UTF-8
+    // (encoding 3) texts are stored as UTF-8, with U+FFFD for what does not decode. A comment's
+    // language code and a URL are ISO-8859-1 whatever the encoding. Unsynchronised frames are
+    // read without the zero bytes the unsynchronisation added; compressed and encrypted frames
+    // have no text. The data is only read, never changed. A version 4 footer counts in
+    // TotalSize.
     // The room for the TLEN digits is the frame's first text in its own encoding (ISO-8859-1,
     // UTF-16 with a byte order mark, UTF-16BE, UTF-8) up to its terminating zero or the
     // frame's end; the terminator and whatever follows it are not part of it. A TLEN that

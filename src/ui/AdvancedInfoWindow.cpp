@@ -66,13 +66,15 @@ const FrameRow FrameRows[] = {
 };
 // clang-format on
 
-// The six fields of a tag page, in the order of TagPage's texts.
-const char* const TagFields[6] = {"Title", "Artist", "Album", "Year", "Comment", "Genre"};
-const char* const TagCaptions[6] = {
+// The fields of a tag page, top to bottom.
+const char* const TagFields[TagFieldCount] = {"Title", "Artist",  "Album", "Year",
+                                              "Track", "Comment", "Genre"};
+const char* const TagCaptions[TagFieldCount] = {
     QT_TRANSLATE_NOOP("zefrin::AdvancedInfoWindow", "Title:"),
     QT_TRANSLATE_NOOP("zefrin::AdvancedInfoWindow", "Artist:"),
     QT_TRANSLATE_NOOP("zefrin::AdvancedInfoWindow", "Album:"),
     QT_TRANSLATE_NOOP("zefrin::AdvancedInfoWindow", "Year:"),
+    QT_TRANSLATE_NOOP("zefrin::AdvancedInfoWindow", "Track:"),
     QT_TRANSLATE_NOOP("zefrin::AdvancedInfoWindow", "Comment:"),
     QT_TRANSLATE_NOOP("zefrin::AdvancedInfoWindow", "Genre:"),
 };
@@ -99,10 +101,10 @@ void ShowList(QListWidget* list, const std::vector<std::string>& lines)
         list->addItem(Text(line));
 }
 
-void ShowTagPage(const std::array<QLineEdit*, 6>& edits, const TagPage& page)
+void ShowTagPage(const std::array<QLineEdit*, TagFieldCount>& edits, const TagPage& page)
 {
-    const std::string* texts[6] = {&page.Title, &page.Artist,  &page.Album,
-                                   &page.Year,  &page.Comment, &page.Genre};
+    const std::string* texts[TagFieldCount] = {&page.Title, &page.Artist,  &page.Album, &page.Year,
+                                               &page.Track, &page.Comment, &page.Genre};
     for (size_t i = 0; i < edits.size(); ++i) {
         edits[i]->setEnabled(page.Enabled);
         edits[i]->setText(TagText(*texts[i]));
@@ -188,13 +190,14 @@ QWidget* AdvancedInfoWindow::BuildListPage(const char* labelName, const QString&
     return page;
 }
 
-QWidget* AdvancedInfoWindow::BuildTagPage(const char* suffix, std::array<QLineEdit*, 6>& edits)
+QWidget* AdvancedInfoWindow::BuildTagPage(const char* suffix,
+                                          std::array<QLineEdit*, TagFieldCount>& edits)
 {
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
     // A field of ID3v1 holds up to 30 characters.
     const int editWidth = QFontMetrics(font()).averageCharWidth() * 32;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < int(TagFieldCount); ++i) {
         const QByteArray labelName = QByteArray("Label") + TagFields[i] + suffix;
         const QByteArray editName = QByteArray("Edit") + TagFields[i] + suffix;
         grid->addWidget(Named(new QLabel(tr(TagCaptions[i])), labelName.constData(), TagCaption), i,
@@ -205,7 +208,7 @@ QWidget* AdvancedInfoWindow::BuildTagPage(const char* suffix, std::array<QLineEd
         grid->addWidget(edit, i, 1);
         edits[size_t(i)] = edit;
     }
-    grid->setRowStretch(6, 1);
+    grid->setRowStretch(int(TagFieldCount), 1);
     return page;
 }
 

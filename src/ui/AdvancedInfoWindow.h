@@ -17,6 +17,9 @@ class QListWidget;
 
 namespace zefrin {
 
+// The fields of a tag page: title, artist, album, year, track, comment, genre.
+inline constexpr size_t TagFieldCount = 7;
+
 class SettingsStore;
 
 class AdvancedInfoWindow : public ColouredWindow
@@ -39,13 +42,13 @@ class AdvancedInfoWindow : public ColouredWindow
     QWidget* BuildFramesPage();
     QWidget* BuildListPage(const char* labelName, const QString& caption, const char* listName,
                            QListWidget*& list);
-    QWidget* BuildTagPage(const char* suffix, std::array<QLineEdit*, 6>& edits);
+    QWidget* BuildTagPage(const char* suffix, std::array<QLineEdit*, TagFieldCount>& edits);
 
     SettingsStore* m_store;
     std::array<QLabel*, 8> m_frameValues{};
     QListWidget* m_listBoxInconsistent = nullptr;
-    std::array<QLineEdit*, 6> m_id3v1{};
-    std::array<QLineEdit*, 6> m_id3v2{};
+    std::array<QLineEdit*, TagFieldCount> m_id3v1{};
+    std::array<QLineEdit*, TagFieldCount> m_id3v2{};
     QListWidget* m_listBoxMissingFH = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include "support/CliSupport.h"
 #include "support/TestSupport.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -93,13 +94,19 @@ TEST_F(AnalyseCommand, ShowsWhatTheEngineComputesForTheKeptFrames)
 
         const CommandResult r = RunCli(arguments + ShellQuote(c.File->string()));
         ASSERT_EQ(r.ExitCode, 0) << r.Err;
-        EXPECT_EQ(JsonMember(r.Out, "FirstFrame"), std::to_string(c.Begin));
+        EXPECT_EQ(JsonMember(r.Out, "Begin"), std::to_string(c.Begin));
+        EXPECT_EQ(JsonMember(r.Out, "End"), std::to_string(c.End));
         EXPECT_EQ(JsonMember(r.Out, "PeakAmplitude"), std::to_string(engine.PeakAmplitude));
         EXPECT_EQ(JsonMember(r.Out, "PanelVolumeMax"), "\"" + engine.PanelVolumeMax + "\"");
-        EXPECT_EQ(JsonMember(r.Out, "AmplificationPosition"),
-                  std::to_string(engine.AmplificationPosition));
+        EXPECT_EQ(JsonMember(r.Out, "Amplification"), std::to_string(engine.AmplificationPosition));
         EXPECT_EQ(JsonMember(r.Out, "PanelVolume"),
                   "\"" + AmplificationText(engine.AmplificationPosition) + "\"");
+        // Decibels to a tenth, as the panels show them.
+        char gain[32];
+        std::snprintf(gain, sizeof gain, "%.1f", engine.Gain);
+        EXPECT_EQ(JsonMember(r.Out, "Gain"), std::string(gain) == "-0.0" ? "0.0" : gain);
+        EXPECT_EQ(std::stod(JsonMember(r.Out, "AmplificationDecibels")),
+                  1.5 * engine.AmplificationPosition);
     }
 
     // The decode is made 12 dB (a factor of 4) below the stored level: a tone of amplitude
@@ -154,7 +161,7 @@ TEST_F(AnalyseCommand, SaveNormalizeUsesTheProposedPosition)
     const CommandResult analysed =
         RunCli("analyse --json --begin 25 " + ShellQuote(s_quiet.string()));
     ASSERT_EQ(analysed.ExitCode, 0) << analysed.Err;
-    const std::string position = JsonMember(analysed.Out, "AmplificationPosition");
+    const std::string position = JsonMember(analysed.Out, "Amplification");
     ASSERT_NE(position, "0"); // the quiet tone is raised
 
     test::TempDir dir;

@@ -1,4 +1,5 @@
 #include "cli/Cli.h"
+#include "cli/JsonWriter.h"
 #include "core/FrameHeader.h"
 #include "platform/UserSettingsStore.h"
 #include "support/CliSupport.h"
@@ -141,16 +142,14 @@ TEST_F(InfoCommand, JsonOfALameFileParsesAndCountsTheFramesAsFfprobe)
     const std::string check =
         "import json, sys\n"
         "d = json.load(sys.stdin)\n"
-        "keys = ['FileSize', 'Reference', 'FrameCount', 'MissingHeaderCount',\n"
+        "keys = ['File', 'FileSize', 'Reference', 'FrameCount', 'MissingHeaderCount',\n"
         "  'MissingHeaderFrames', 'BadCrcCount', 'FirstFrameMissing', 'FirstFramesInvalid',\n"
         "  'LastFrameIncomplete', 'ConstantBits', 'IsVariableBitrate', 'BitrateUse',\n"
         "  'HasExtraInfo', 'HasXing', 'HasInfo', 'Mp3Pro', 'EndingAbrupt', 'Id3v1Size',\n"
         "  'ApeSize', 'ApeOffset', 'LyricsSize', 'LyricsOffset', 'RiffHeaderSize', 'Id3v2',\n"
-        "  'Id3v1', 'DurationSeconds', 'Warnings', 'Display', 'Frames']\n"
-        "sub = {'Reference': ['Raw', 'Version', 'Layer', 'Bitrate', 'SampleRate',\n"
-        "  'ChannelMode', 'HasCrc', 'FrameLength'],\n"
-        "  'Id3v2': ['TotalSize', 'MajorVersion', 'Title', 'Artist', 'Album', 'Comment',\n"
-        "  'LengthText', 'GeobLength'],\n"
+        "  'Id3v1', 'DurationMilliseconds', 'Warnings', 'Display', 'Frames']\n"
+        "sub = {'Reference': ['Raw', 'Version', 'Layer', 'MpegVersion', 'LayerNumber',\n"
+        "  'Bitrate', 'SampleRate', 'ChannelMode', 'HasCrc', 'FrameLength'],\n"
         "  'Display': ['EditType', 'EditBitrate', 'EditLength', 'EditID3', 'EditCRC',\n"
         "  'EditEnding', 'ListBoxInconsistent', 'ListBoxMissingFH',\n"
         "  'LabelNumberAverageBitrate', 'LabelMemoryUsage']}\n"
@@ -160,14 +159,16 @@ TEST_F(InfoCommand, JsonOfALameFileParsesAndCountsTheFramesAsFfprobe)
         "joined = all(a['Offset'] + a['Length'] == b['Offset'] for a, b in zip(frames, "
         "frames[1:]))\n"
         "print(d['FrameCount'], len(frames), d['HasInfo'], d['IsVariableBitrate'],\n"
-        "  d['Reference']['Bitrate'], d['Display']['EditBitrate'], d['Id3v1'],\n"
+        "  d['Reference']['Bitrate'], d['Display']['EditBitrate'], d['Id3v1'], d['Id3v2'],\n"
+        "  d['Reference']['MpegVersion'], d['Reference']['LayerNumber'],\n"
+        "  list(d)[0], d['DurationMilliseconds'] == d['FrameCount'] * 1152000 // 44100,\n"
         "  joined, frames[0]['Offset'] == d['Reference']['FrameLength'] or\n"
         "  frames[0]['Offset'] == d['Reference']['FrameLength'] - 1, missing)\n";
     const CommandResult r = test::RunCli("info --json --frames " + ShellQuote(s_lameCbr.string()) +
                                          " | python3 -c " + ShellQuote(check));
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(r.Out, std::to_string(packets) + " " + std::to_string(packets) +
-                         " True False 128 CBR+ 128Kbps None True True []\n");
+                         " True False 128 CBR+ 128Kbps None None 1 3 File True True True []\n");
 }
 
 TEST_F(InfoCommand, TextShowsTheSixFieldsThenThePages)
@@ -238,7 +239,10 @@ TEST_F(InfoCommand, MaxFramesReproducesTheWindowsLimit)
             EXPECT_EQ(limited.ExitCode, 1);
             EXPECT_EQ(limited.Err, "zefrin-cli: " + file.string() +
                                        ": File too big (100%). Check Zefrin FAQ for more info.\n");
-            EXPECT_EQ(limited.Out, "");
+            // With --json the failure is a line of its own on stdout as well, in the same words.
+            EXPECT_EQ(limited.Out, "{\"File\": " + JsonWriter::Quote(file.string()) +
+                                       ", \"Error\": \"File too big (100%). Check Zefrin FAQ "
+                                       "for more info.\"}\n");
         }
         const CommandResult sized = RunInProcess({"info", "--json", file.string()});
         EXPECT_EQ(sized.ExitCode, 0) << sized.Err;
@@ -263,7 +267,8 @@ TEST_F(InfoCommand, AnHourLongFileOpens)
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(TopLevel(r.Out, "FrameCount"), std::to_string(frames));
     EXPECT_EQ(DisplayText(r.Out, "EditLength"), "\"1h00\"");
-    EXPECT_EQ(TopLevel(r.Out, "DurationSeconds"), "3657");
+    // 140000 frames of 1152 samples at 44100 Hz: 3657.142 s, not cut to whole seconds.
+    EXPECT_EQ(TopLevel(r.Out, "DurationMilliseconds"), "3657142");
 
     const CommandResult limited = RunInProcess({"info", "--max-frames=16384", file.string()});
     EXPECT_EQ(limited.ExitCode, 1);
@@ -374,17 +379,17 @@ TEST_F(InfoCommand, JsonListsTheFirstTenMissingHeaderPlaces)
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(TopLevel(r.Out, "MissingHeaderCount"), "12");
     // Each gap is recorded at the count of frames before it: 80, then 159 frames further on.
-    std::string places;
+    const test::JsonValue json = test::ParseJson(r.Out);
+    std::vector<std::string> places, expected;
+    for (const test::JsonValue& place : json["MissingHeaderFrames"].Items)
+        places.push_back(place.Raw);
     for (int k = 0; k < 10; ++k)
-        places += std::string(k ? ",\n" : "\n") + "    " + std::to_string(80 + 159 * k);
-    EXPECT_NE(r.Out.find("\"MissingHeaderFrames\": [" + places + "\n  ],"), std::string::npos)
-        << r.Out.substr(0, 1500);
-    // The window's list: ten places and "..." on lines of their own, then the closing line.
-    const size_t list = r.Out.find("\"ListBoxMissingFH\": [");
-    ASSERT_NE(list, std::string::npos);
-    const std::string listed = r.Out.substr(list, r.Out.find(']', list) - list);
-    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 11 + 1);
-    EXPECT_NE(listed.find("\"...\""), std::string::npos);
+        expected.push_back(std::to_string(80 + 159 * k));
+    EXPECT_EQ(places, expected);
+    // The window's list: ten places and "...".
+    const std::vector<test::JsonValue>& listed = json["Display"]["ListBoxMissingFH"].Items;
+    ASSERT_EQ(listed.size(), 11u);
+    EXPECT_EQ(listed.back().Text, "...");
 }
 
 TEST_F(InfoCommand, UserSettingsAreReadOnlyWhenAskedFor)
@@ -452,6 +457,61 @@ TEST_F(InfoCommand, TagTextsReachTerminalAndJsonSafely)
     EXPECT_EQ(json.Out, "'Café \\x1b[31mred' 'Bad\\x1b]0;pwned\\x07Title \"q\"' True Rock 1&2\n");
 }
 
+// Newer tags write their texts in UTF-16 or UTF-8: shown as any other text, and the tag is
+// copied into a saved file byte for byte.
+TEST_F(InfoCommand, Utf16AndUtf8TagTextsAreShownAndSavedUnchanged)
+{
+    // "Café Ж" in UTF-16 with a little-endian mark, then big-endian without one.
+    const Bytes title = {1, 0xFF, 0xFE, 'C', 0, 'a', 0, 'f', 0, 0xE9, 0, ' ', 0, 0x16, 0x04};
+    const Bytes artist = {2, 0, 'S', 0, 0xF3, 0, 's'};
+    Bytes year = {3};
+    Append(year, Bytes{'2', '0', '2', '4'});
+    const Bytes track = {1, 0xFE, 0xFF, 0, '3', 0, '/', 0, '9'};
+    const Bytes tag = test::Id3v23Tag({{"TIT2", title},
+                                       {"TPE1", artist},
+                                       {"TYER", year},
+                                       {"TRCK", track},
+                                       {"TCON", test::Latin1TextBody("(17)")}},
+                                      16);
+    Bytes data = tag;
+    Append(data, test::ReadFileBytes(s_lameCbr));
+    const fs::path file = *s_dir / "utf16.mp3";
+    test::WriteFileBytes(file, data);
+
+    const CommandResult text = RunInProcess({"info", file.string()});
+    ASSERT_EQ(text.ExitCode, 0) << text.Err;
+    EXPECT_NE(text.Out.find("\nID3v2\n"
+                            "  Title:    Caf\xC3\xA9 \xD0\x96\n"
+                            "  Artist:   S\xC3\xB3s\n"
+                            "  Album:\n"
+                            "  Year:     2024\n"
+                            "  Track:    3/9\n"
+                            "  Comment:\n"
+                            "  Genre:    Rock\n"),
+              std::string::npos)
+        << text.Out;
+
+    const CommandResult json = RunInProcess({"info", "--json", file.string()});
+    ASSERT_EQ(json.ExitCode, 0) << json.Err;
+    const test::JsonValue id3v2 = test::ParseJson(json.Out)["Id3v2"];
+    EXPECT_EQ(id3v2["Title"].Text, "Caf\xC3\xA9 \xD0\x96");
+    EXPECT_EQ(id3v2["Artist"].Text, "S\xC3\xB3s");
+    EXPECT_EQ(id3v2["Year"].Text, "2024");
+    EXPECT_EQ(id3v2["Track"].Text, "3/9");
+    EXPECT_EQ(id3v2["Genre"].Text, "(17)");
+    EXPECT_EQ(id3v2["GenreName"].Text, "Rock");
+
+    // Reading changed nothing: the saved file starts with the same tag.
+    const fs::path saved = *s_dir / "utf16-saved.mp3";
+    const CommandResult save =
+        test::RunCli("save --begin 2 -o " + test::Q(saved) + " " + test::Q(file));
+    ASSERT_EQ(save.ExitCode, 0) << save.Err;
+    const Bytes written = test::ReadFileBytes(saved);
+    ASSERT_GT(written.size(), tag.size());
+    EXPECT_EQ(Bytes(written.begin(), written.begin() + std::ptrdiff_t(tag.size())), tag);
+    EXPECT_EQ(test::ReadFileBytes(file), data);
+}
+
 // Garbage in front of the audio that holds a few frames of another stream: the analysis
 // retries further in and the window would warn about the damage.
 TEST_F(InfoCommand, DamageWarningGoesToStderrOrIntoTheJson)
@@ -476,10 +536,13 @@ TEST_F(InfoCommand, DamageWarningGoesToStderrOrIntoTheJson)
     const CommandResult json = RunInProcess({"info", "--json", file.string()});
     EXPECT_EQ(json.ExitCode, 0);
     EXPECT_EQ(json.Err, "");
-    EXPECT_NE(json.Out.find("\"Warnings\": [\n    \"This file seems heavily damaged, at least at "
+    EXPECT_NE(json.Out.find("\"Warnings\": [\"This file seems heavily damaged, at least at "
                             "the beginning.\\u000a\\u000aZefrin will"),
               std::string::npos)
         << json.Out.substr(0, 2000);
+    ASSERT_EQ(test::ParseJson(json.Out)["Warnings"].Items.size(), 1u);
+    EXPECT_EQ(test::ParseJson(json.Out)["Warnings"].Items[0].Text,
+              warning.substr(std::string("warning: ").size()));
 }
 
 } // namespace

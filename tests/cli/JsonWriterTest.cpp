@@ -70,7 +70,7 @@ TEST(JsonWriter, QuotesEveryStringAsValidJson)
     }
 }
 
-TEST(JsonWriter, NestsWithCommasAndIndentation)
+TEST(JsonWriter, NestsWithCommasOnOneLine)
 {
     std::ostringstream out;
     JsonWriter json(out);
@@ -84,21 +84,54 @@ TEST(JsonWriter, NestsWithCommasAndIndentation)
     json.Member("Unsigned", uint32_t(0xFFFFFFFF));
     json.EndObject();
     json.Finish();
-    EXPECT_EQ(out.str(), "{\n"
-                         "  \"Count\": 3,\n"
-                         "  \"Flag\": true,\n"
-                         "  \"Empty\": [],\n"
-                         "  \"List\": [\n"
-                         "    -1,\n"
-                         "    null,\n"
-                         "    \"x\"\n"
-                         "  ],\n"
-                         "  \"Inner\": {\n"
-                         "    \"Name\": \"n\"\n"
-                         "  },\n"
-                         "  \"Ratio\": 0.5,\n"
-                         "  \"Unsigned\": 4294967295\n"
-                         "}\n");
+    EXPECT_EQ(out.str(),
+              "{\"Count\": 3, \"Flag\": true, \"Empty\": [], \"List\": [-1, null, \"x\"], "
+              "\"Inner\": {\"Name\": \"n\"}, \"Ratio\": 0.5, \"Unsigned\": 4294967295}\n");
+}
+
+TEST(JsonWriter, DecimalsAreRounded)
+{
+    struct Case
+    {
+        double Value;
+        const char* Json;
+    };
+    const Case cases[] = {
+        {6.1, "6.1"}, {6.05, "6.0"}, {-2.26, "-2.3"}, {-0.04, "0.0"}, {12.0, "12.0"}};
+    for (const Case& c : cases) {
+        std::ostringstream out;
+        JsonWriter(out).Decimal(c.Value, 1);
+        EXPECT_EQ(out.str(), c.Json) << c.Value;
+    }
+}
+
+// File names are bytes: what is not UTF-8 becomes U+FFFD, the bytes follow in hex. Latin-1
+// is not guessed, unlike texts from tags.
+TEST(JsonWriter, NamesThatAreNotUtf8KeepTheirBytesInHex)
+{
+    struct Case
+    {
+        std::string Name;
+        std::string Json;
+    };
+    const Case cases[] = {
+        {"a.mp3", "{\"File\": \"a.mp3\"}"},
+        {"caf\xC3\xA9.mp3", "{\"File\": \"caf\xC3\xA9.mp3\"}"},
+        {"caf\xE9.mp3", "{\"File\": \"caf\xEF\xBF\xBD.mp3\", \"FileBytes\": \"636166e92e6d7033\"}"},
+        {"\xC3(\n", "{\"File\": \"\xEF\xBF\xBD(\\u000a\", \"FileBytes\": \"c3280a\"}"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out;
+        JsonWriter json(out);
+        BeginFileObject(json, c.Name);
+        json.EndObject();
+        EXPECT_EQ(out.str(), c.Json);
+    }
+    std::ostringstream error;
+    WriteFileError(error, "caf\xE9", "Failed \xE9");
+    EXPECT_EQ(error.str(),
+              "{\"File\": \"caf\xEF\xBF\xBD\", \"FileBytes\": \"636166e9\", \"Error\": "
+              "\"Failed \xEF\xBF\xBD\"}\n");
 }
 
 } // namespace

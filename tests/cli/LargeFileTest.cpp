@@ -102,7 +102,8 @@ TEST(LargeFile, PastFourGiBOpensWholeAndASaveKeepsEveryByte)
     EXPECT_EQ(JsonNumber(opened, "Id3v1Size"), 128);
     EXPECT_NE(opened.find("Seventy-five hours"), std::string::npos);
     EXPECT_EQ(JsonNumber(opened, "FrameCount"), JsonNumber(toneInfo, "FrameCount"));
-    EXPECT_EQ(JsonNumber(opened, "DurationSeconds"), JsonNumber(toneInfo, "DurationSeconds"));
+    EXPECT_EQ(JsonNumber(opened, "DurationMilliseconds"),
+              JsonNumber(toneInfo, "DurationMilliseconds"));
 
     // A WAV file cannot count that many bytes: refused before a file is made.
     const fs::path wav = dir / "long.wav";

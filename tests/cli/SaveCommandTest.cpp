@@ -160,7 +160,7 @@ TEST_F(SaveCommand, SaveAsKeepsTheFramesBetweenTheTrimmingPoints)
             RunCli("save --json " + c.Options + " -o " + Q(out) + " " + Q(s_source));
         ASSERT_EQ(r.ExitCode, 0) << r.Err;
         EXPECT_EQ(r.Err, "");
-        EXPECT_EQ(JsonMember(r.Out, "WrittenName"), "\"" + out.string() + "\"");
+        EXPECT_EQ(JsonMember(r.Out, "Output"), "\"" + out.string() + "\"");
         const long begin = JsonNumber(r.Out, "Begin"), end = JsonNumber(r.Out, "End");
         if (c.Begin >= 0) {
             EXPECT_EQ(begin, c.Begin);
@@ -205,7 +205,7 @@ TEST_F(SaveCommand, SaveInPlaceRewritesTheFileAndSavingAgainChangesNothing)
     const fs::path file = Copy("song.mp3");
     const CommandResult first = RunCli("save --json --in-place --begin 10 " + Q(file));
     ASSERT_EQ(first.ExitCode, 0) << first.Err;
-    EXPECT_EQ(JsonMember(first.Out, "WrittenName"), "\"" + file.string() + "\"");
+    EXPECT_EQ(JsonMember(first.Out, "Output"), "\"" + file.string() + "\"");
     EXPECT_EQ(JsonMember(first.Out, "NothingToChange"), "false");
     EXPECT_EQ(test::FfprobePacketCount(file), s_frames - 10);
     EXPECT_EQ(JsonNumber(first.Out, "ActualSize"), long(fs::file_size(file)));
@@ -225,7 +225,7 @@ TEST_F(SaveCommand, SaveInPlaceRewritesTheFileAndSavingAgainChangesNothing)
     ASSERT_EQ(renamed.ExitCode, 0) << renamed.Err;
     const fs::path named =
         m_dir / ("song (" + LengthInName(s_frames - 10 - FramesOfOneSecond) + ").mp3");
-    EXPECT_EQ(JsonMember(renamed.Out, "WrittenName"), "\"" + named.string() + "\"");
+    EXPECT_EQ(JsonMember(renamed.Out, "Output"), "\"" + named.string() + "\"");
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(JsonNumber(renamed.Out, "ActualSize"), long(fs::file_size(named)));
 }
@@ -318,7 +318,7 @@ TEST_F(SaveCommand, SaveAsIntoAFolderUsesTheProposedName)
                                        Q(folder) + " " + Q(s_source));
         ASSERT_EQ(r.ExitCode, 0) << r.Err;
         const fs::path expected = folder / c.Name;
-        EXPECT_EQ(JsonMember(r.Out, "WrittenName"), "\"" + expected.string() + "\"");
+        EXPECT_EQ(JsonMember(r.Out, "Output"), "\"" + expected.string() + "\"");
         ASSERT_TRUE(fs::exists(expected));
         EXPECT_EQ(FfprobeFormat(expected), c.Format);
         EXPECT_EQ(JsonNumber(r.Out, "ActualSize"), long(fs::file_size(expected)));
@@ -465,7 +465,7 @@ TEST_F(SaveCommand, DryRunPredictsTheSaveAndWritesNothing)
         EXPECT_EQ(test::Listing(m_dir.Path()), before);
         EXPECT_TRUE(test::Listing(folder).empty());
         EXPECT_EQ(test::ReadFileBytes(song), songBytes);
-        EXPECT_EQ(JsonMember(planned.Out, "WrittenName"), "\"" + c.Written.string() + "\"");
+        EXPECT_EQ(JsonMember(planned.Out, "Output"), "\"" + c.Written.string() + "\"");
         EXPECT_EQ(JsonMember(planned.Out, "DryRun"), "true");
         EXPECT_EQ(JsonMember(planned.Out, "FadeIn"), "11");
         EXPECT_EQ(JsonMember(planned.Out, "FadeInDuration"), "\"2.1s\"");
@@ -478,7 +478,7 @@ TEST_F(SaveCommand, DryRunPredictsTheSaveAndWritesNothing)
 
         const CommandResult saved = RunCli("save --json" + fits.substr(4) + Q(song));
         ASSERT_EQ(saved.ExitCode, 0) << saved.Err;
-        EXPECT_EQ(JsonMember(saved.Out, "WrittenName"), JsonMember(planned.Out, "WrittenName"));
+        EXPECT_EQ(JsonMember(saved.Out, "Output"), JsonMember(planned.Out, "Output"));
         EXPECT_EQ(JsonNumber(planned.Out, "PredictedSize"), JsonNumber(saved.Out, "ActualSize"));
         EXPECT_EQ(JsonNumber(planned.Out, "OutputFrameCount"),
                   JsonNumber(saved.Out, "OutputFrameCount"));

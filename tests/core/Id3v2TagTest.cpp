@@ -140,23 +140,126 @@ TEST_P(ReadId3v2Versions, ReadsTheTextFramesOfTheTable)
               "26122");
 }
 
-TEST_P(ReadId3v2Versions, OtherEncodingsAndEmptyFramesLeaveTheTextAlone)
+// UTF-16 code units in either byte order.
+Bytes Units(std::initializer_list<uint16_t> units, bool bigEndian)
 {
-    Bytes utf16 = {1, 0xFF, 0xFE, 'X', 0, 0, 0};
+    Bytes b;
+    for (const uint16_t unit : units) {
+        b.push_back(uint8_t(bigEndian ? unit >> 8 : unit));
+        b.push_back(uint8_t(bigEndian ? unit : unit >> 8));
+    }
+    return b;
+}
+
+const Bytes LittleMark = {0xFF, 0xFE}, BigMark = {0xFE, 0xFF};
+
+// A text frame body in each encoding; ISO-8859-1 keeps the file's bytes, the others become
+// UTF-8 with U+FFFD for what does not decode.
+TEST_P(ReadId3v2Versions, TextsInEveryEncoding)
+{
+    const bool le = false, be = true;
+    // "Café Ж" in UTF-16 code units, and the same in UTF-8.
+    const std::initializer_list<uint16_t> cafe = {'C', 'a', 'f', 0xE9, ' ', 0x416};
+    const std::string cafeUtf8 = "Caf\xC3\xA9 \xD0\x96";
+    const std::string replacement = "\xEF\xBF\xBD";
+    struct Case
+    {
+        const char* Name;
+        Bytes Body;
+        std::string Title;
+    };
+    const Case cases[] = {
+        {"ISO-8859-1", Bytes{0} + Text("Caf\xE9"), "Caf\xE9"},
+        {"UTF-16, little-endian mark", Bytes{1} + LittleMark + Units(cafe, le), cafeUtf8},
+        {"UTF-16, big-endian mark", Bytes{1} + BigMark + Units(cafe, be), cafeUtf8},
+        {"UTF-16, terminated", Bytes{1} + LittleMark + Units(cafe, le) + Bytes{0, 0}, cafeUtf8},
+        {"UTF-16BE", Bytes{2} + Units(cafe, be), cafeUtf8},
+        {"UTF-8", Bytes{3} + Text(cafeUtf8 + std::string(1, '\0')), cafeUtf8},
+        {"UTF-16, two values with their own marks",
+         Bytes{1} + LittleMark + Units({'A'}, le) + Bytes{0, 0} + BigMark + Units({'B'}, be),
+         "A B"},
+        {"UTF-16, surrogate pair", Bytes{1} + LittleMark + Units({'G', 0xD834, 0xDD1E}, le),
+         "G\xF0\x9D\x84\x9E"},
+        {"UTF-16, lone surrogate", Bytes{1} + LittleMark + Units({'G', 0xD834, 'x'}, le),
+         "G" + replacement + "x"},
+        {"UTF-16, odd byte at the end", Bytes{1} + LittleMark + Units({'G'}, le) + Bytes{'x'},
+         "G" + replacement},
+        {"UTF-8, a byte that is not UTF-8", Bytes{3} + Text("Caf\xE9!"), "Caf" + replacement + "!"},
+        {"UTF-16, blanks and controls around", Bytes{1} + LittleMark + Units({' ', 'A', '\n'}, le),
+         "A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TID3v2 tag = Read(Id3v2Tag(GetParam(), F("TIT2", "TT2", c.Body), 8));
+        EXPECT_EQ(tag.Title, c.Title);
+    }
+}
+
+TEST_P(ReadId3v2Versions, UnknownEncodingsAndEmptyFramesLeaveTheTextAlone)
+{
     Bytes frames;
     test::Append(frames, F("TALB", "TAL", Latin1TextBody("Kept")));
-    test::Append(frames, F("TALB", "TAL", utf16));
-    test::Append(frames, F("TIT2", "TT2", utf16));
+    test::Append(frames, F("TALB", "TAL", Bytes{4, 'X', 0}));
     test::Append(frames, F("TCOM", "TCM", Latin1TextBody("After")));
     // Frames without even an encoding byte have no text; the padding behind them is no text.
     test::Append(frames, F("TLEN", "TLE", {}));
     test::Append(frames, F("TPE1", "TP1", {}));
     const TID3v2 tag = Read(Id3v2Tag(GetParam(), frames, 8));
     EXPECT_EQ(tag.Album, "Kept");
-    EXPECT_EQ(tag.Title, "");
     EXPECT_EQ(tag.Artist, "");
     EXPECT_EQ(tag.Composer, "After");
     EXPECT_EQ(tag.LengthDigits, 0);
+}
+
+// A comment's language code and a URL are ISO-8859-1 whatever the encoding of the texts
+// around them.
+TEST_P(ReadId3v2Versions, CommentAndUrlInUtf16)
+{
+    Bytes frames;
+    test::Append(frames, F("COMM", "COM",
+                           Bytes{1} + Text("eng") + LittleMark + Units({'D'}, false) + Bytes{0, 0} +
+                               BigMark + Units({'S', 0xE9}, true)));
+    test::Append(frames, F("WXXX", "WXX",
+                           Bytes{2} + Units({'H', 'o', 'm', 'e'}, true) + Bytes{0, 0} +
+                               Text("http://x.example")));
+    const TID3v2 tag = Read(Id3v2Tag(GetParam(), frames));
+    EXPECT_EQ(tag.Comment, "engD S\xC3\xA9");
+    EXPECT_EQ(tag.Url, "Home http://x.example");
+}
+
+TEST_P(ReadId3v2Versions, YearTrackAndGenre)
+{
+    struct Case
+    {
+        const char* Name;
+        Bytes Genre; // TCON body
+        std::string Text, Resolved;
+    };
+    const Case cases[] = {
+        {"number", Latin1TextBody("(17)"), "(17)", "Rock"},
+        {"number and its name", Latin1TextBody("(17)Rock"), "(17)Rock", "Rock"},
+        {"number and a refinement", Latin1TextBody("(4)Eurodisco"), "(4)Eurodisco",
+         "Disco / Eurodisco"},
+        {"two numbers", Latin1TextBody("(RX)(17)"), "(RX)(17)", "Remix / Rock"},
+        {"a number without a name", Latin1TextBody("(250)"), "(250)", "(250)"},
+        {"plain number", Latin1TextBody("17"), "17", "Rock"},
+        {"a name alone", Latin1TextBody("Trip-Hop"), "Trip-Hop", "Trip-Hop"},
+        {"a text that starts with a bracket", Latin1TextBody("((Acid) Rock"), "((Acid) Rock",
+         "(Acid) Rock"},
+        {"UTF-16", Bytes{1} + LittleMark + Units({'(', '9', ')'}, false), "(9)", "Metal"},
+        {"version 4 values", Bytes{3} + Text(std::string("17\0Pop", 6)), "17 Pop", "Rock / Pop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Bytes frames = F("TYER", "TYE", Bytes{1} + BigMark + Units({'1', '9', '9', '9'}, true));
+        test::Append(frames, F("TRCK", "TRK", Bytes{3} + Text("3/12")));
+        test::Append(frames, F("TCON", "TCO", c.Genre));
+        const TID3v2 tag = Read(Id3v2Tag(GetParam(), frames));
+        EXPECT_EQ(tag.Year, "1999");
+        EXPECT_EQ(tag.Track, "3/12");
+        EXPECT_EQ(tag.Genre, c.Text);
+        EXPECT_EQ(tag.GenreName, c.Resolved);
+    }
 }
 
 TEST_P(ReadId3v2Versions, FrameSizePastTheTagEndsTheWalk)
@@ -216,6 +319,57 @@ TEST(ReadId3v2, Version4FrameSizeWithTopBitsIsAPlainNumber)
     test::Append(frames, Id3v2Frame(4, "TIT2", Latin1TextBody("After")));
     const TID3v2 tag = Read(Id3v2Tag(4, frames));
     EXPECT_EQ(tag.Title, "After");
+}
+
+// The frame flags a text frame may carry: its data is read as a reader of the tag sees it,
+// and never changed in the tag itself.
+TEST(ReadId3v2, TextsBehindFrameFlags)
+{
+    const Bytes title = Bytes{1} + LittleMark + Units({'T', 0xFF, 'x'}, false);
+    // The same body with a zero byte behind every 0xFF byte.
+    Bytes unsynchronised;
+    for (const uint8_t b : title) {
+        unsynchronised.push_back(b);
+        if (b == 0xFF)
+            unsynchronised.push_back(0);
+    }
+    const auto frame = [](int version, const char* id, const Bytes& body, uint8_t format) {
+        Bytes f = Id3v2Frame(version, id, body);
+        f[9] = format;
+        return f;
+    };
+    struct Case
+    {
+        const char* Name;
+        Bytes Tag;
+        std::string Title;
+    };
+    const Case cases[] = {
+        {"version 4, unsynchronised frame", Id3v2Tag(4, frame(4, "TIT2", unsynchronised, 0x02)),
+         "T\xC3\xBFx"},
+        {"version 4, unsynchronised tag", Id3v2Tag(4, frame(4, "TIT2", unsynchronised, 0), 0, 0x80),
+         "T\xC3\xBFx"},
+        {"version 4, group and data length",
+         Id3v2Tag(4, frame(4, "TIT2", Bytes{7, 0, 0, 0, 9} + title, 0x41)), "T\xC3\xBFx"},
+        {"version 3, group", Id3v2Tag(3, frame(3, "TIT2", Bytes{7} + title, 0x20)), "T\xC3\xBFx"},
+        {"version 3, compressed", Id3v2Tag(3, frame(3, "TIT2", title, 0x80)), ""},
+        {"version 4, encrypted", Id3v2Tag(4, frame(4, "TIT2", title, 0x04)), ""},
+        {"version 4, recording time",
+         Id3v2Tag(4, Id3v2Frame(4, "TDRC", Latin1TextBody("2024-05-01")) +
+                         Id3v2Frame(4, "TIT2", title)),
+         "T\xC3\xBFx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Bytes data = c.Tag;
+        data.insert(data.end(), 64, 0xFF);
+        const Bytes before = data;
+        TID3v2 tag;
+        tag.ReadId3v2(data.data(), data.size());
+        EXPECT_EQ(tag.Title, c.Title);
+        EXPECT_EQ(data, before);
+    }
+    EXPECT_EQ(Read(cases[6].Tag).Year, "2024-05-01");
 }
 
 TEST(ReadId3v2, FooterAndExtendedHeader)
@@ -462,9 +616,9 @@ TEST(ReadId3v2, ReadsTheTagThatLameWrites)
         ASSERT_LT(size_t(tag.TotalSize) + 1, file.size());
         EXPECT_EQ(file[size_t(tag.TotalSize)], 0xFF);
         EXPECT_EQ(file[size_t(tag.TotalSize) + 1] & 0xE0, 0xE0);
-        EXPECT_EQ(tag.Title, c.latin1 ? "Title" : "");
-        EXPECT_EQ(tag.Artist, c.latin1 ? "Artist" : "");
-        EXPECT_EQ(tag.Album, c.latin1 ? "Album" : "");
+        EXPECT_EQ(tag.Title, "Title");
+        EXPECT_EQ(tag.Artist, "Artist");
+        EXPECT_EQ(tag.Album, "Album");
         // lame stores the length in ISO-8859-1 whatever the texts' encoding.
         EXPECT_EQ(tag.LengthText, "1000");
         ASSERT_EQ(tag.LengthDigits, 4);

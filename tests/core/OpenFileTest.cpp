@@ -215,8 +215,8 @@ TEST_F(EncodedFiles, TagsAndWavWrapperArePeeledOff)
     EXPECT_EQ(o.Info().ApeOffset, int32_t(data.size() - 128 - 64));
     EXPECT_EQ(o.Info().LyricsSize, int32_t(lyrics.size()));
     EXPECT_GT(o.Model->Id3v2.TotalSize, 0);
-    // lame writes its texts in UTF-16, which is not shown; the track length is plain text.
-    EXPECT_EQ(o.Model->Id3v2.Title, "");
+    // lame writes its texts in UTF-16 and the track length in plain text.
+    EXPECT_EQ(o.Model->Id3v2.Title, "Title");
     EXPECT_GT(o.Model->Id3v2.LengthDigits, 0);
     EXPECT_EQ(o.Info().MissingHeaderCount, 0);
     EXPECT_FALSE(o.Info().LastFrameIncomplete);

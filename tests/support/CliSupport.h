@@ -1,4 +1,4 @@
-// Running the built zefrin-cli as a user would, and reading the JSON it writes.
+// Running the built zefrin-cli as a user would, and reading the JSON lines it writes.
 #pragma once
 
 #include "support/TestSupport.h"
@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zefrin::test {
@@ -29,9 +31,33 @@ std::string CommandOf(const std::string& arguments);
 // A path quoted for the shell.
 std::string Q(const std::filesystem::path& path);
 
-// The raw text of a member of the JSON the commands write, one member a line ("3",
-// "\"CBR\"", "true"), found by its indentation: 2 for a top-level member, 4 for one inside a
-// top-level object. "<missing KEY>" when there is none.
+// A JSON value as the commands write it: the text it was written as, and its parts.
+struct JsonValue
+{
+    enum class Kind { Null, Bool, Number, String, Array, Object };
+    Kind Type = Kind::Null;
+    std::string Raw;  // as written: 3, "CBR" (quotes included), true, {...}
+    std::string Text; // a string's characters, decoded, in UTF-8
+    std::vector<std::pair<std::string, JsonValue>> Members; // in the order written
+    std::vector<JsonValue> Items;
+
+    // A member of an object; nullptr when there is none.
+    const JsonValue* Find(const std::string& key) const;
+    // A member of an object; a missing one fails the current test and gives null.
+    const JsonValue& operator[](const std::string& key) const;
+    bool IsNull() const { return Type == Kind::Null; }
+};
+
+// One JSON document (blanks around it allowed). Anything else, trailing text included, fails
+// the current test and gives null.
+JsonValue ParseJson(std::string_view text);
+
+// Every line of `text` parsed as a document of its own ("JSON lines").
+std::vector<JsonValue> JsonLines(const std::string& text);
+
+// The raw text of a member of the one-line JSON a command writes ("3", "\"CBR\"", "true"):
+// with `indent` 2 a top-level member, with 4 one inside a top-level object (the first that
+// has it). "<missing KEY>" when there is none.
 std::string JsonMember(const std::string& json, const std::string& key, size_t indent = 2);
 
 // A member's value as a number; a missing member fails the current test and gives -1.

@@ -9,6 +9,7 @@
 #include "session/EditSession.h"
 #include "settings/SettingsFakeStore.h"
 #include "settings/SettingsTable.h"
+#include "support/TagBuilders.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -30,7 +31,7 @@ const char* const FrameLabels[] = {"LabelFirstFrameMissing",    "LabelFirstFrame
                                    "LabelLastFrameIncomplete",  "LabelNumberMissingFH",
                                    "LabelNumberAverageBitrate", "LabelNumberFH",
                                    "LabelMemoryUsage",          "LabelWAVembedded"};
-const char* const TagFields[] = {"Title", "Artist", "Album", "Year", "Comment", "Genre"};
+const char* const TagFields[] = {"Title", "Artist", "Album", "Year", "Track", "Comment", "Genre"};
 
 QStringList Items(QListWidget* list)
 {
@@ -67,8 +68,8 @@ FileInformation DistinctInformation()
     info.LabelMemoryUsage = "8%";
     info.LabelWAVembedded = "no!";
     info.ListBoxInconsistent = {"Channel Mode", "CRC protection"};
-    info.Id3v1 = {true, "T1", "A1", "Al1", "1999", "C1", "Rock"};
-    info.Id3v2 = {false, "- no tag found -", "", "", "", "", ""};
+    info.Id3v1 = {true, "T1", "A1", "Al1", "1999", "C1", "Rock", "7"};
+    info.Id3v2 = {false, "- no tag found -", "", "", "", "", "", ""};
     info.ListBoxMissingFH = {"0:01.23", "0:02.34", "0:03.45"};
     return info;
 }
@@ -152,10 +153,10 @@ class AdvancedInfoWindowTest : public QObject
                  QStringList{"- none -"});
         QCOMPARE(Items(Control<QListWidget>(&window, "ListBoxMissingFH")), QStringList{"- none -"});
 
-        const QStringList v1 = {"Title", "Artist", "Album", "2001", "Remark", "Rock"};
+        const QStringList v1 = {"Title", "Artist", "Album", "2001", "", "Remark", "Rock"};
         // A comment frame is taken whole: its language code and (empty) description included.
-        const QStringList v2 = {"Title", "Artist", "Album", "", "eng Remark", ""};
-        for (int i = 0; i < 6; ++i) {
+        const QStringList v2 = {"Title", "Artist", "Album", "2001", "", "eng Remark", "Rock"};
+        for (int i = 0; i < int(std::size(TagFields)); ++i) {
             QLineEdit* edit1 = TagEdit(&window, TagFields[i], "ID3v1");
             QLineEdit* edit2 = TagEdit(&window, TagFields[i], "ID3v2");
             QCOMPARE(edit1->text(), v1[i]);
@@ -163,6 +164,46 @@ class AdvancedInfoWindowTest : public QObject
             QVERIFY(edit1->isEnabled());
             QVERIFY(edit2->isEnabled());
         }
+    }
+
+    // Newer tags write UTF-16 (either byte order) or UTF-8; the ID3v2 page shows the letters,
+    // the year and the genre that a number in brackets names.
+    void showsUtf16AndUtf8TagTexts()
+    {
+        const std::filesystem::path plain =
+            test::MakeMp3(*m_fixtures, "plain", test::PcmShape{}, "-b 128");
+        QVERIFY(!plain.empty());
+        const test::Bytes title = {1, 0xFF, 0xFE, 'C', 0, 'a',  0,   'f',
+                                   0, 0xE9, 0,    ' ', 0, 0x16, 0x04};
+        const test::Bytes artist = {3, 'S', 0xC3, 0xB3, 's'};
+        const test::Bytes year = {2, 0, '1', 0, '9', 0, '9', 0, '9'};
+        const test::Bytes track = {1, 0xFE, 0xFF, 0, '3', 0, '/', 0, '1', 0, '2'};
+        test::Bytes data = test::Id3v23Tag({{"TIT2", title},
+                                            {"TPE1", artist},
+                                            {"TYER", year},
+                                            {"TRCK", track},
+                                            {"TCON", test::Latin1TextBody("(17)")}});
+        test::Append(data, test::ReadFileBytes(plain));
+        const std::filesystem::path file = *m_fixtures / "utf16.mp3";
+        test::WriteFileBytes(file, data);
+
+        const MessageTexts texts;
+        NullEventPump pump;
+        AgreeingQuestions agree;
+        EditSession session(DefaultSettings(), texts, pump, std::make_unique<Mp3FrameDecoder>(),
+                            FrameTableCapacity);
+        session.Open(file.string(), agree);
+        AdvancedInfoWindow window(nullptr, [] { return 0; });
+        window.ShowFileInformation(session.Opened().Display);
+        const QStringList v2 = {QStringLiteral("Caf\u00e9 \u0416"),
+                                QStringLiteral("S\u00f3s"),
+                                "",
+                                "1999",
+                                "3/12",
+                                "",
+                                "Rock"};
+        for (int i = 0; i < int(std::size(TagFields)); ++i)
+            QCOMPARE(TagEdit(&window, TagFields[i], "ID3v2")->text(), v2[i]);
     }
 
     // Every value in its place; a page without its tag is disabled; a second file replaces
@@ -184,8 +225,8 @@ class AdvancedInfoWindowTest : public QObject
                  Lines(info.ListBoxInconsistent));
         QCOMPARE(Items(Control<QListWidget>(&window, "ListBoxMissingFH")),
                  Lines(info.ListBoxMissingFH));
-        const QStringList v1 = {"T1", "A1", "Al1", "1999", "C1", "Rock"};
-        for (int i = 0; i < 6; ++i) {
+        const QStringList v1 = {"T1", "A1", "Al1", "1999", "7", "C1", "Rock"};
+        for (int i = 0; i < int(std::size(TagFields)); ++i) {
             QCOMPARE(TagEdit(&window, TagFields[i], "ID3v1")->text(), v1[i]);
             QLineEdit* edit2 = TagEdit(&window, TagFields[i], "ID3v2");
             QVERIFY(!edit2->isEnabled());
@@ -195,7 +236,7 @@ class AdvancedInfoWindowTest : public QObject
         FileInformation next = info;
         next.ListBoxInconsistent = {"- none -"};
         next.ListBoxMissingFH = {"- none -"};
-        next.Id3v1 = {false, "- no tag found -", "", "", "", "", ""};
+        next.Id3v1 = {false, "- no tag found -", "", "", "", "", "", ""};
         window.ShowFileInformation(next);
         QCOMPARE(Items(Control<QListWidget>(&window, "ListBoxInconsistent")),
                  QStringList{"- none -"});
@@ -220,7 +261,7 @@ class AdvancedInfoWindowTest : public QObject
         QFETCH(QString, shown);
         FileInformation info = DistinctInformation();
         info.Id3v1.Artist = bytes.toStdString();
-        info.Id3v2 = {true, bytes.toStdString(), "", "", "", "", ""};
+        info.Id3v2 = {true, bytes.toStdString(), "", "", "", "", "", ""};
         AdvancedInfoWindow window(nullptr, [] { return 0; });
         window.ShowFileInformation(info);
         QCOMPARE(TagEdit(&window, "Artist", "ID3v1")->text(), shown);
