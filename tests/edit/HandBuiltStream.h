@@ -21,9 +21,11 @@ HandBuiltStream(int32_t frameCount, const SynthFrameShape& shape = {}, uint32_t 
 {
     auto model = std::make_unique<StreamModel>();
     StreamInfo& info = model->Info;
-    const std::optional<FrameHeader> reference = mpeg::FrameHeaderAt(SynthFrame(shape).data());
-    EXPECT_TRUE(reference.has_value());
-    info.Reference = reference.value_or(FrameHeader{});
+    const Bytes frame = SynthFrame(shape);
+    const std::optional<mpeg::Header> format = mpeg::ParseHeader(frame.data());
+    EXPECT_TRUE(format.has_value());
+    if (format)
+        info.Reference = mpeg::ToFrameHeader(*format, frame.data());
     info.SilentFrameHeader = info.Reference;
     info.SeekFrameHeader = info.Reference;
     info.ConstantBits = ConstantBitrateBits;
@@ -37,7 +39,7 @@ HandBuiltStream(int32_t frameCount, const SynthFrameShape& shape = {}, uint32_t 
         record.HeaderSize = uint16_t(info.Reference.HeaderSize);
     }
     info.FileSize = int64_t(frameCount) * (length + gap);
-    if (const auto format = mpeg::ParseHeader(SynthFrame(shape).data()))
+    if (format)
         model->DurationSeconds =
             uint32_t(int64_t(frameCount) * format->SamplesPerFrame / format->SampleRate);
     return model;
