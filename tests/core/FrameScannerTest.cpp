@@ -501,6 +501,64 @@ TEST(FrameScanner, EncodersCrcsAreRight)
     }
 }
 
+// No encoder at hand writes Layer I, but ffmpeg checks its CRCs when asked to (over the
+// allocation of all 32 subbands of every channel, so not in joint stereo, where fewer are
+// sent). Protected Layer I streams built here pass its check and the scanner's; with one CRC
+// made wrong, both find it.
+TEST(FrameScanner, LayerICrcsAgreeWithAnOutsideDecoder)
+{
+    struct Case
+    {
+        const char* Name;
+        int Bitrate, Rate;
+        uint8_t Mode;
+    };
+    const Case cases[] = {
+        {"mono 192k 44.1k", 6, 0, 3},
+        {"stereo 384k 48k", 12, 1, 0},
+        {"dual channel 256k 32k", 8, 2, 2},
+    };
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SynthFrameShape shape;
+        shape.Layer = 3; // layer bits 11: Layer I
+        shape.BitrateIndex = c.Bitrate;
+        shape.SampleRateIndex = c.Rate;
+        shape.ChannelMode = c.Mode;
+        shape.Crc = true;
+        Bytes data = Frames(shape, 40);
+        const auto format = mpeg::ParseHeader(data.data());
+        ASSERT_TRUE(format.has_value());
+        const uint32_t length = format->FrameLength;
+        for (uint32_t at = 0; at < data.size(); at += length) {
+            // Allocations of 0 or 1 bits a sample, so that every frame decodes.
+            const uint32_t allocationBytes = mpeg::ProtectedBits(*format, data.data() + at) / 8;
+            for (uint32_t i = 0; i < allocationBytes; ++i)
+                data[at + 6 + i] &= 0x11;
+            mpeg::StoreCrc(data.data() + at, mpeg::ExpectedCrc(data.data() + at));
+        }
+        const auto ffmpegCheck = [&](const Bytes& stream) {
+            test::WriteFileBytes(dir / "layer1.mp1", stream);
+            return test::RunCommand("ffmpeg -v error -err_detect crccheck -i " +
+                                    test::ShellQuote((dir / "layer1.mp1").string()) + " -f null -");
+        };
+        const test::CommandResult good = ffmpegCheck(data);
+        EXPECT_EQ(good.ExitCode, 0);
+        EXPECT_EQ(good.Err, "");
+        ScanRun run;
+        run.Scan(data);
+        EXPECT_EQ(run.Info().FrameCount, 40);
+        EXPECT_EQ(run.Info().BadCrcCount, 0);
+
+        data[9 * length + 5] ^= 0x01;
+        EXPECT_NE(ffmpegCheck(data).Err.find("CRC mismatch"), std::string::npos);
+        ScanRun damaged;
+        damaged.Scan(data);
+        EXPECT_EQ(damaged.Info().BadCrcCount, 1);
+    }
+}
+
 TEST(FrameScanner, FrameTableLimit)
 {
     SynthFrameShape small; // MPEG-2 Layer III 8 kbit/s 22.05 kHz: 26-byte frames
