@@ -103,7 +103,9 @@ uint32_t ProtectedBitsLayerIorII(const FrameHeader& header, const uint8_t* frame
         uint32_t bound = header.ChannelMode == 1 ? 4 * (modeExtension + 1) : 32;
         if (channels == 1)
             bound = 32;
-        return 4 * (bound * channels + (32 - bound));
+        // A frame too short for its own allocation (stereo at 32 kbit/s) is protected up to
+        // its end, not read past it.
+        return std::min(limit, 4 * (bound * channels + (32 - bound)));
     }
     // Layer II: the allocation table follows from the version, rate and bitrate per channel.
     int table;

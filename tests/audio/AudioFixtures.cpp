@@ -1,5 +1,7 @@
 #include "AudioFixtures.h"
 
+#include "support/MpegReference.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -13,16 +15,9 @@ std::vector<WalkedFrame> WalkFrames(const Bytes& file)
         at = 10 + ((size_t(file[6] & 0x7F) << 21) | (size_t(file[7] & 0x7F) << 14) |
                    (size_t(file[8] & 0x7F) << 7) | size_t(file[9] & 0x7F));
     }
-    while (at + 4 <= file.size()) {
-        WalkedFrame frame;
-        frame.Offset = uint32_t(at);
-        const uint32_t raw = LoadHeaderWord(file.data() + at);
-        if ((raw & SyncMask) != SyncMask || !DecodeFrameHeader(frame.Header, raw) ||
-            at + frame.Header.FrameLength > file.size())
-            break;
-        frames.push_back(frame);
-        at += frame.Header.FrameLength;
-    }
+    for (const mpeg::Frame& f : mpeg::Walk(file.data(), at, file.size()))
+        frames.push_back(
+            {uint32_t(f.Offset), mpeg::ToFrameHeader(f.Format, file.data() + f.Offset)});
     return frames;
 }
 

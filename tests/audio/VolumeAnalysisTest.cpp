@@ -7,6 +7,7 @@
 #include "core/Errors.h"
 #include "edit/GainChange.h"
 #include "settings/SettingsTable.h"
+#include "support/MpegReference.h"
 
 #include <cstring>
 #include <filesystem>
@@ -166,12 +167,12 @@ TEST_F(VolumeAnalysisTest, FramesReachTheDecoderAttenuatedWithAValidCrc)
                 ApplyGainChange(reference, expected.data() + record.HeaderSize, -8);
                 EXPECT_NE(expected, stored);
                 if (reference.HasCrc)
-                    StoreFrameCrc(expected.data(), FrameCrc(reference, expected.data()));
+                    test::mpeg::StoreCrc(expected.data(), test::mpeg::ExpectedCrc(expected.data()));
             }
             EXPECT_EQ(m_decoder.Fed[i], expected);
             if (reference.HasCrc && c.Attenuated) {
-                EXPECT_EQ(StoredFrameCrc(m_decoder.Fed[i].data()),
-                          FrameCrc(reference, m_decoder.Fed[i].data()));
+                EXPECT_EQ(test::mpeg::StoredCrc(m_decoder.Fed[i].data()),
+                          test::mpeg::ExpectedCrc(m_decoder.Fed[i].data()));
             }
         }
     }

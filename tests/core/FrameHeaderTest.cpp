@@ -1,15 +1,19 @@
 #include "core/FrameHeader.h"
 
 #include "core/Crc16.h"
+#include "support/MpegReference.h"
 #include "support/TestSupport.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string>
 #include <vector>
 
 using namespace zefrin;
 using zefrin::test::SynthFrameShape;
 using zefrin::test::SynthHeaderWord;
+namespace mpeg = zefrin::test::mpeg;
 
 namespace {
 
@@ -55,6 +59,12 @@ TEST(FrameHeader, DerivedSizes)
         {"MPEG-1 mono", Shape(3, 1, 9, 0, 3, false, false), 417, 4, 21},
         {"MPEG-2 mono", Shape(2, 1, 8, 0, 3, false, false), 208, 4, 13},
         {"MPEG-2.5 L3 8k 8k", Shape(0, 1, 1, 2, 3, false, false), 72, 4, 13},
+        {"MPEG-1 L2 192k 44.1k", Shape(3, 2, 10, 0, 0, false, false), 626, 4, 36},
+        {"MPEG-1 L2 192k 48k", Shape(3, 2, 10, 1, 0, false, false), 576, 4, 36},
+        {"MPEG-1 L1 384k 48k CRC", Shape(3, 3, 12, 1, 0, true, false), 384, 6, 38},
+        {"MPEG-1 L1 448k 32k mono", Shape(3, 3, 14, 2, 3, false, false), 672, 4, 21},
+        {"MPEG-2 L1 256k 24k padded", Shape(2, 3, 14, 1, 1, false, true), 516, 4, 21},
+        {"MPEG-2.5 L2 160k 12k", Shape(0, 2, 14, 1, 0, false, false), 1920, 4, 21},
     };
     for (const LengthCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -66,7 +76,49 @@ TEST(FrameHeader, DerivedSizes)
         EXPECT_EQ(h.HasCrc, c.Shape.Crc);
         EXPECT_EQ(h.Version, c.Shape.Version);
         EXPECT_EQ(h.Layer, c.Shape.Layer);
+        // The test support's own account of the format gives the same lengths.
+        const auto format = mpeg::ParseHeader(test::SynthFrame(c.Shape).data());
+        ASSERT_TRUE(format.has_value());
+        EXPECT_EQ(format->FrameLength, c.FrameLength);
+        EXPECT_EQ((format->Protected ? 6 : 4) + format->SideInfoBytes, c.SideInfoEnd);
     }
+}
+
+// Every header word, all of its fields but emphasis, original and copyright taken through
+// all their values: the engine's record is the one the format's description gives, and both
+// refuse the same words.
+TEST(FrameHeader, AgreesWithTheFormatsDescriptionOnEveryHeader)
+{
+    int compared = 0;
+    for (uint32_t fields = 0; fields < (1u << 15); ++fields) {
+        // Protection, layer and version (bits 8-12); private, padding, rate and bitrate
+        // (16-23); channel mode (30-31).
+        const uint32_t raw =
+            0xE0FF | (fields & 0x1F) << 8 | (fields >> 5 & 0xFF) << 16 | (fields >> 13) << 30;
+        uint8_t bytes[4];
+        StoreHeaderWord(bytes, raw);
+        FrameHeader h;
+        const bool decoded = DecodeFrameHeader(h, raw);
+        const std::optional<FrameHeader> want = mpeg::FrameHeaderAt(bytes);
+        const std::string at = testing::PrintToString(bytes);
+        ASSERT_EQ(decoded, want.has_value()) << at;
+        if (!decoded)
+            continue;
+        ++compared;
+        EXPECT_EQ(h.Bitrate, want->Bitrate) << at;
+        EXPECT_EQ(h.SampleRate, want->SampleRate) << at;
+        EXPECT_EQ(h.FrameLength, want->FrameLength) << at;
+        EXPECT_EQ(h.HeaderSize, want->HeaderSize) << at;
+        EXPECT_EQ(h.SideInfoEnd, want->SideInfoEnd) << at;
+        EXPECT_EQ(h.ChannelMode, want->ChannelMode) << at;
+        EXPECT_EQ(h.HasCrc, want->HasCrc) << at;
+        EXPECT_EQ(h.Version, want->Version) << at;
+        EXPECT_EQ(h.Layer, want->Layer) << at;
+        EXPECT_EQ(SamplesPerFrame(h), uint32_t(mpeg::ParseHeader(bytes)->SamplesPerFrame)) << at;
+    }
+    // 3 versions x 3 layers x 14 bitrates x 3 rates x 2 protections, paddings, private bits
+    // x 4 modes.
+    EXPECT_EQ(compared, 12096);
 }
 
 TEST(FrameHeader, RejectsReservedFields)
@@ -127,6 +179,8 @@ TEST(Crc16, TableAndCheckValues)
     };
     EXPECT_EQ(crcOf("123456789"), 0xAEE7);
     EXPECT_EQ(crcOf("abc"), 0x44D8);
+    // The bitwise CRC of the test support, by which test frames get their CRCs.
+    EXPECT_EQ(mpeg::Crc16OverBits(reinterpret_cast<const uint8_t*>("123456789"), 0, 72), 0xAEE7);
     uint16_t crc = 0x1234;
     Crc16Update(nullptr, 0, crc);
     EXPECT_EQ(crc, 0x1234);
@@ -180,5 +234,39 @@ TEST(Crc16, FrameCrcCoversHeaderHalfAndSideInformation)
             changed[2] ^= 0x10;
             EXPECT_NE(FrameCrc(h, changed.data()), StoredFrameCrc(frame.data()));
         }
+    }
+}
+
+// Frames of every version, layer and mode, joint stereo with each of its four bounds, at
+// several bitrates and payloads: the engine's CRC is the one the format's description gives
+// over the bits each layer protects (the test support stored that one).
+TEST(Crc16, FrameCrcAgreesWithTheFormatsDescriptionForEveryLayerAndMode)
+{
+    const uint8_t modes[][2] = {{0, 0}, {1, 0}, {1, 1}, {1, 2}, {1, 3}, {2, 0}, {3, 0}};
+    std::vector<SynthFrameShape> shapes;
+    for (uint8_t version : {3, 2, 0}) {
+        for (uint8_t layer : {1, 2, 3}) {
+            // Low, middle and high bitrates choose different Layer II allocation tables.
+            for (int bitrate : {1, 3, 6, 10, 14}) {
+                for (int rate : {0, 1, 2}) {
+                    for (const auto& mode : modes) {
+                        SynthFrameShape shape =
+                            Shape(version, layer, bitrate, rate, mode[0], true, false);
+                        shape.ModeExtension = mode[1];
+                        shapes.push_back(shape);
+                        shape.Seed = 2;
+                        shapes.push_back(shape);
+                    }
+                }
+            }
+        }
+    }
+    for (const SynthFrameShape& shape : shapes) {
+        const auto frame = zefrin::test::SynthFrame(shape);
+        FrameHeader h;
+        ASSERT_TRUE(DecodeFrameHeader(h, LoadHeaderWord(frame.data())));
+        EXPECT_EQ(FrameCrc(h, frame.data()), StoredFrameCrc(frame.data()))
+            << "header " << testing::PrintToString(std::vector(frame.begin(), frame.begin() + 4))
+            << ", seed " << shape.Seed;
     }
 }

@@ -3,6 +3,7 @@
 #include "core/Crc16.h"
 #include "core/Errors.h"
 #include "settings/SettingsTable.h"
+#include "support/MpegReference.h"
 #include "support/TestSupport.h"
 
 #include <cstring>
@@ -15,6 +16,7 @@ using zefrin::test::Bytes;
 using zefrin::test::SynthFrame;
 using zefrin::test::SynthFrameShape;
 using zefrin::test::SynthStream;
+namespace mpeg = zefrin::test::mpeg;
 
 namespace {
 
@@ -376,19 +378,185 @@ TEST(FrameScanner, ReservoirDepth)
         EXPECT_EQ(run.Frame(i).ReservoirDepth, expected[i]) << "frame " << i;
 }
 
+// Protected streams of every layer built from the format's description: Layer I mono and
+// stereo, joint stereo with a low and a high bound, at each MPEG-1 rate and an MPEG-2 one;
+// Layer II by three allocation tables. In each, one frame's stored CRC is wrong, one frame has
+// its last protected bit changed and one the first bit after them: the first two are bad, the
+// third is not.
 TEST(FrameScanner, BadCrcIsCounted)
 {
-    SynthFrameShape shape = Cbr128();
-    shape.Crc = true;
-    Bytes data = Frames(shape, 20);
-    data[5 * 417 + 4] ^= 0x5A;
-    ScanRun run;
-    run.Scan(data);
-    EXPECT_EQ(run.Info().FrameCount, 20);
-    EXPECT_EQ(run.Info().BadCrcCount, 1);
-    EXPECT_TRUE(run.Info().Reference.HasCrc);
-    EXPECT_NE(run.Frame(5).Crc, StoredFrameCrc(data.data() + 5 * 417));
-    EXPECT_EQ(run.Frame(6).Crc, StoredFrameCrc(data.data() + 6 * 417));
+    struct Case
+    {
+        const char* Name;
+        uint8_t Version, Layer;
+        int Bitrate, Rate;
+        uint8_t Mode, ModeExtension;
+    };
+    const Case cases[] = {
+        {"Layer III joint stereo 128k 44.1k", 3, 1, 9, 0, 1, 0},
+        {"Layer III MPEG-2 mono 64k 24k", 2, 1, 8, 1, 3, 0},
+        {"Layer I mono 192k 44.1k", 3, 3, 6, 0, 3, 0},
+        {"Layer I stereo 384k 48k", 3, 3, 12, 1, 0, 0},
+        {"Layer I dual channel 320k 44.1k", 3, 3, 10, 0, 2, 0},
+        {"Layer I joint stereo bound 4, 256k 32k", 3, 3, 8, 2, 1, 0},
+        {"Layer I joint stereo bound 16, 320k 44.1k", 3, 3, 10, 0, 1, 3},
+        {"Layer I MPEG-2 joint stereo bound 8, 128k 22.05k", 2, 3, 8, 0, 1, 1},
+        {"Layer II stereo 192k 44.1k (27 or 30 subbands)", 3, 2, 10, 0, 0, 0},
+        {"Layer II joint stereo bound 12, 256k 48k", 3, 2, 12, 1, 1, 2},
+        {"Layer II mono 48k 32k (12 subbands)", 3, 2, 2, 2, 3, 0},
+        {"Layer II MPEG-2 joint stereo bound 4, 96k 24k", 2, 2, 10, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SynthFrameShape shape;
+        shape.Version = c.Version;
+        shape.Layer = c.Layer;
+        shape.BitrateIndex = c.Bitrate;
+        shape.SampleRateIndex = c.Rate;
+        shape.ChannelMode = c.Mode;
+        shape.ModeExtension = c.ModeExtension;
+        shape.Crc = true;
+        Bytes data = Frames(shape, 20);
+        const auto format = mpeg::ParseHeader(data.data());
+        ASSERT_TRUE(format.has_value());
+        const uint32_t length = format->FrameLength;
+        const auto flip = [&](int frame, uint32_t bit) {
+            data[frame * length + 6 + bit / 8] ^= uint8_t(0x80 >> bit % 8);
+        };
+        data[5 * length + 4] ^= 0x5A;
+        flip(9, mpeg::ProtectedBits(*format, data.data() + 9 * length) - 1);
+        flip(12, mpeg::ProtectedBits(*format, data.data() + 12 * length));
+        for (int i = 0; i < 20; ++i)
+            ASSERT_EQ(mpeg::StoredCrc(data.data() + i * length) ==
+                          mpeg::ExpectedCrc(data.data() + i * length),
+                      i != 5 && i != 9)
+                << "frame " << i;
+
+        ScanRun run;
+        run.Scan(data);
+        EXPECT_EQ(run.Info().FrameCount, 20);
+        EXPECT_EQ(run.Info().BadCrcCount, 2);
+        EXPECT_TRUE(run.Info().Reference.HasCrc);
+        for (int i : {5, 9, 12}) {
+            EXPECT_EQ(run.Frame(i).Crc == StoredFrameCrc(data.data() + i * length), i == 12)
+                << "frame " << i;
+        }
+    }
+}
+
+// Files of outside encoders with CRCs: lame's Layer III, twolame's Layer II in each mode (its
+// joint stereo moves the bound from frame to frame), at MPEG-1 and MPEG-2 rates. Every audio
+// frame's CRC is right by the format's description, and the scanner finds no bad one.
+TEST(FrameScanner, EncodersCrcsAreRight)
+{
+    struct Case
+    {
+        const char* Encoder;
+        uint32_t SampleRate;
+        int Channels;
+        const char* Options;
+    };
+    const Case cases[] = {
+        {"lame", 44100, 2, "-b 128 -p"},         {"lame", 22050, 1, "-b 32 -p"},
+        {"twolame", 44100, 2, "-p -m j -b 192"}, {"twolame", 48000, 2, "-p -m s -b 256"},
+        {"twolame", 32000, 2, "-p -m d -b 64"},  {"twolame", 44100, 1, "-p -m m -b 64"},
+        {"twolame", 22050, 2, "-p -m j -b 96"},
+    };
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        const std::string name =
+            std::string(c.Encoder) + " " + c.Options + " at " + std::to_string(c.SampleRate);
+        SCOPED_TRACE(name);
+        test::PcmShape shape;
+        shape.SampleRate = c.SampleRate;
+        shape.Channels = c.Channels;
+        shape.Seconds = 1.5;
+        shape.SweepTo = 6000;
+        const auto wav = dir / "in.wav";
+        test::WritePcmWav(wav, shape);
+        const auto out = std::string(c.Encoder) == "lame"
+                             ? test::EncodeWithLame(wav, dir / "out.mp3", c.Options)
+                             : test::EncodeWithTwolame(wav, dir / "out.mp2", c.Options);
+        ASSERT_FALSE(out.empty());
+        const Bytes data = test::ReadFileBytes(out);
+        std::vector<mpeg::Frame> frames = mpeg::Walk(data.data(), 0, data.size());
+        ASSERT_GT(frames.size(), 20u);
+        // lame's "Info" frame, where the frame has room for one, carries the protection bit of
+        // the stream but no CRC of it.
+        const std::string first(data.begin(), data.begin() + frames[0].Format.FrameLength);
+        const bool info = first.find("Info") != std::string::npos;
+        int checked = 0;
+        for (size_t i = info ? 1 : 0; i < frames.size(); ++i) {
+            const uint8_t* frame = data.data() + frames[i].Offset;
+            ASSERT_TRUE(frames[i].Format.Protected);
+            EXPECT_EQ(mpeg::StoredCrc(frame), mpeg::ExpectedCrc(frame)) << "frame " << i;
+            ++checked;
+        }
+        EXPECT_EQ(checked, int(frames.size()) - (info ? 1 : 0));
+
+        ScanRun run;
+        run.Scan(data);
+        EXPECT_EQ(run.Info().FrameCount, checked);
+        EXPECT_EQ(run.Info().BadCrcCount, 0);
+    }
+}
+
+// No encoder at hand writes Layer I, but ffmpeg checks its CRCs when asked to (over the
+// allocation of all 32 subbands of every channel, so not in joint stereo, where fewer are
+// sent). Protected Layer I streams built here pass its check and the scanner's; with one CRC
+// made wrong, both find it.
+TEST(FrameScanner, LayerICrcsAgreeWithAnOutsideDecoder)
+{
+    struct Case
+    {
+        const char* Name;
+        int Bitrate, Rate;
+        uint8_t Mode;
+    };
+    const Case cases[] = {
+        {"mono 192k 44.1k", 6, 0, 3},
+        {"stereo 384k 48k", 12, 1, 0},
+        {"dual channel 256k 32k", 8, 2, 2},
+    };
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SynthFrameShape shape;
+        shape.Layer = 3; // layer bits 11: Layer I
+        shape.BitrateIndex = c.Bitrate;
+        shape.SampleRateIndex = c.Rate;
+        shape.ChannelMode = c.Mode;
+        shape.Crc = true;
+        Bytes data = Frames(shape, 40);
+        const auto format = mpeg::ParseHeader(data.data());
+        ASSERT_TRUE(format.has_value());
+        const uint32_t length = format->FrameLength;
+        for (uint32_t at = 0; at < data.size(); at += length) {
+            // Allocations of 0 or 1 bits a sample, so that every frame decodes.
+            const uint32_t allocationBytes = mpeg::ProtectedBits(*format, data.data() + at) / 8;
+            for (uint32_t i = 0; i < allocationBytes; ++i)
+                data[at + 6 + i] &= 0x11;
+            mpeg::StoreCrc(data.data() + at, mpeg::ExpectedCrc(data.data() + at));
+        }
+        const auto ffmpegCheck = [&](const Bytes& stream) {
+            test::WriteFileBytes(dir / "layer1.mp1", stream);
+            return test::RunCommand("ffmpeg -v error -err_detect crccheck -i " +
+                                    test::ShellQuote((dir / "layer1.mp1").string()) + " -f null -");
+        };
+        const test::CommandResult good = ffmpegCheck(data);
+        EXPECT_EQ(good.ExitCode, 0);
+        EXPECT_EQ(good.Err, "");
+        ScanRun run;
+        run.Scan(data);
+        EXPECT_EQ(run.Info().FrameCount, 40);
+        EXPECT_EQ(run.Info().BadCrcCount, 0);
+
+        data[9 * length + 5] ^= 0x01;
+        EXPECT_NE(ffmpegCheck(data).Err.find("CRC mismatch"), std::string::npos);
+        ScanRun damaged;
+        damaged.Scan(data);
+        EXPECT_EQ(damaged.Info().BadCrcCount, 1);
+    }
 }
 
 TEST(FrameScanner, FrameTableLimit)

@@ -12,6 +12,7 @@
 #include "edit/SaveCommands.h"
 #include "edit/TrimFigures.h"
 #include "settings/SettingsTable.h"
+#include "support/MpegReference.h"
 #include "support/TestSupport.h"
 
 #include <cstring>
@@ -85,8 +86,7 @@ Bytes InfoFrame(SynthFrameShape shape)
     shape.Fill = 0;
     shape.SilentSideInfo = true;
     Bytes frame = SynthFrame(shape);
-    FrameHeader header;
-    EXPECT_TRUE(DecodeFrameHeader(header, LoadHeaderWord(frame.data())));
+    const FrameHeader header = mpeg::FrameHeaderAt(frame.data()).value_or(FrameHeader{});
     const uint8_t tag[] = {'I', 'n', 'f', 'o', 0, 0, 0, 3, 0, 0, 0, 40, 0, 0, 0x10, 0};
     std::memcpy(frame.data() + header.SideInfoEnd, tag, sizeof tag);
     return frame;
@@ -123,8 +123,9 @@ TEST(SaveAsOutput, SizeIsThePredictedOneWhenTheSourcesInfoFrameIsTooLongToKeep)
 
     const Bytes written = ReadFileBytes(dir / "out.mp3");
     EXPECT_EQ(int64_t(written.size()), session.State.PredictedSize);
-    FrameHeader seekFrame;
-    ASSERT_TRUE(DecodeFrameHeader(seekFrame, LoadHeaderWord(written.data())));
+    const std::optional<FrameHeader> read = mpeg::FrameHeaderAt(written.data());
+    ASSERT_TRUE(read.has_value());
+    const FrameHeader& seekFrame = *read;
     EXPECT_LT(seekFrame.FrameLength, 1728u);
     EXPECT_EQ(BigEndian32(written.data() + seekFrame.SideInfoEnd + 12), written.size())
         << "the seek frame's byte count";

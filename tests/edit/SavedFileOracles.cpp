@@ -1,5 +1,7 @@
 #include "SavedFileOracles.h"
 
+#include "support/MpegReference.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -148,17 +150,8 @@ for key in ("TIT2", "TPE1", "TALB"):
 std::vector<WalkedFrame> WalkFrames(const Bytes& file, size_t start, size_t end)
 {
     std::vector<WalkedFrame> frames;
-    size_t at = start;
-    while (at + 4 <= end) {
-        WalkedFrame frame;
-        frame.Offset = at;
-        const uint32_t raw = LoadHeaderWord(file.data() + at);
-        if ((raw & 0xE0FF) != 0xE0FF || !DecodeFrameHeader(frame.Header, raw) ||
-            frame.Header.FrameLength == 0 || at + frame.Header.FrameLength > end)
-            break;
-        frames.push_back(frame);
-        at += frame.Header.FrameLength;
-    }
+    for (const mpeg::Frame& f : mpeg::Walk(file.data(), start, end))
+        frames.push_back({f.Offset, mpeg::ToFrameHeader(f.Format, file.data() + f.Offset)});
     return frames;
 }
 

@@ -51,7 +51,8 @@ struct MutagenTags
 };
 MutagenTags ReadTagsWithMutagen(const std::filesystem::path& path);
 
-// Consecutive frames from `start` while headers keep following one another within `end`.
+// Consecutive frames from `start` while headers keep following one another within `end`, as
+// the format's description reads them (MpegReference.h), not the engine's decoder.
 struct WalkedFrame
 {
     size_t Offset = 0;

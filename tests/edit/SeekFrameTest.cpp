@@ -5,6 +5,7 @@
 
 #include "core/OpenFile.h"
 #include "settings/SettingsTable.h"
+#include "support/MpegReference.h"
 #include "support/TestSupport.h"
 
 #include <bit>
@@ -47,9 +48,10 @@ struct XingTag
 // not a frame, has no tag, or the fields the flags announce do not fit in it.
 bool ReadXingTag(const uint8_t* frame, XingTag& tag)
 {
-    FrameHeader header;
-    if (!DecodeFrameHeader(header, LoadHeaderWord(frame)))
+    const std::optional<FrameHeader> read = mpeg::FrameHeaderAt(frame);
+    if (!read)
         return false;
+    const FrameHeader& header = *read;
     uint32_t at = header.SideInfoEnd;
     const auto fits = [&](uint32_t n) { return at + n <= header.FrameLength; };
     if (!fits(8))

@@ -29,11 +29,11 @@ class TrimControlsTest : public ::testing::Test
         EXPECT_EQ(controls.Value(TrimValue::End), p.End);
         EXPECT_EQ(controls.Value(TrimValue::EndPosition), p.EndPosition);
         EXPECT_EQ(controls.Value(TrimValue::Duration), p.Duration);
-        // The time spins follow their frame spin edits.
-        const FrameHeader& reference = model->Info.Reference;
+        // The time spins follow their frame spin edits: 1152 samples a frame at 44100 Hz,
+        // whole seconds.
         for (TrimValue v :
              {TrimValue::Begin, TrimValue::End, TrimValue::EndPosition, TrimValue::Duration})
-            EXPECT_EQ(controls.Seconds(v), FramesToSeconds(reference, controls.Value(v))) << int(v);
+            EXPECT_EQ(controls.Seconds(v), uint32_t(controls.Value(v) * 1152 / 44100)) << int(v);
         // Every change ends with the figures of the final points.
         EXPECT_EQ(state.PredictedSize, (model->Info.FrameCount - p.Begin - p.End) * FrameBytes);
     }

@@ -6,6 +6,7 @@
 #include "SavedFileOracles.h"
 #include "core/Crc16.h"
 #include "core/FrameScanner.h"
+#include "support/MpegReference.h"
 #include "support/TagBuilders.h"
 #include "support/TestSupport.h"
 
@@ -461,9 +462,9 @@ TEST(WriterOracles, RecomputedCrcsVerifyAndAWrongOneStaysWrong)
         if (int32_t(j) - 1 + first == Damaged) {
             EXPECT_EQ(frame[4], wrongCrc[0]);
             EXPECT_EQ(frame[5], wrongCrc[1]);
-            EXPECT_NE(StoredFrameCrc(frame), FrameCrc(f.Header, frame));
+            EXPECT_NE(mpeg::StoredCrc(frame), mpeg::ExpectedCrc(frame));
         } else {
-            EXPECT_EQ(StoredFrameCrc(frame), FrameCrc(f.Header, frame)) << "frame " << j;
+            EXPECT_EQ(mpeg::StoredCrc(frame), mpeg::ExpectedCrc(frame)) << "frame " << j;
         }
     }
     // The fade made the changes differ, so CRCs were recomputed for different contents; the

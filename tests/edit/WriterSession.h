@@ -12,6 +12,7 @@
 #include "edit/SaveCommands.h"
 #include "edit/TrimFigures.h"
 #include "settings/SettingsTable.h"
+#include "support/MpegReference.h"
 #include "support/TagBuilders.h"
 #include "support/TestSupport.h"
 
@@ -220,8 +221,7 @@ inline Bytes BuildFile(const FileRecipe& recipe)
         shape.SilentSideInfo = true;
         shape.Fill = 0;
         Bytes frame = SynthFrame(shape);
-        FrameHeader header;
-        DecodeFrameHeader(header, SynthHeaderWord(shape));
+        const FrameHeader header = mpeg::FrameHeaderAt(frame.data()).value_or(FrameHeader{});
         const uint32_t fields[] = {3, uint32_t(recipe.Frames), 0};
         Bytes tag = TextBytes("Info");
         for (uint32_t field : fields) {

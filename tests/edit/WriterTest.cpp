@@ -8,6 +8,8 @@
 #include "core/SourceFile.h"
 #include "core/WavHeader.h"
 #include "edit/FileNameLength.h"
+#include "support/GaplessOracles.h"
+#include "support/MpegReference.h"
 
 #include <cerrno>
 #include <cstring>
@@ -629,6 +631,27 @@ TEST(WriterSizes, PredictedSizeIsWrittenSize)
              s.ComboBoxAddSilenceEnd = 5;
          }},
         {"Lyrics3 and APE", {AllTrailingTags(Tagged())}, {5, 5, 2, 0, 0}, nullptr},
+        {"seamless cuts, bytes between frames kept",
+         {WithJunk()},
+         {10, 10, 0, 0, 0},
+         [](SettingsRecord& s) {
+             s.CheckBoxSeamlessCuts = -1;
+             s.CheckBoxCleanup = 0;
+         }},
+        {"seamless cuts in a WAV file",
+         {Tagged()},
+         {3, 3, 0, 0, 0},
+         [](SettingsRecord& s) {
+             s.CheckBoxSeamlessCuts = -1;
+             s.CheckBoxSaveWAV = -1;
+         }},
+        {"seamless cut at the start, silence at the end",
+         {},
+         {5, 5, 0, 0, 0},
+         [](SettingsRecord& s) {
+             s.CheckBoxSeamlessCuts = -1;
+             s.ComboBoxAddSilenceEnd = 3;
+         }},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -649,6 +672,105 @@ TEST(WriterSizes, PredictedSizeIsWrittenSize)
         EXPECT_EQ(reopened.Model->Info.LastFrameIncomplete,
                   session.State.IncludeIncompleteTail == 1)
             << c.Name;
+    }
+}
+
+// Seamless cuts: before the first kept frame go the frame before it and, when that one reaches
+// back into the bit reservoir, a carrier of the bytes it needs; after the last kept frame goes
+// the frame after it. Those frames are predicted, written and counted in the LAME tag like
+// any other, and its delay and padding (1152 samples a frame) hide them again. The LAME tag is
+// read by its layout, not by the writer's code.
+TEST(WriterSizes, SeamlessCutsArePredictedWrittenAndCountedInTheLameTag)
+{
+    struct Case
+    {
+        const char* Name;
+        Source From;
+        EditControls Controls;
+        int32_t BeginFrames, EndFrames; // the margins; BeginFrames -1: 1, or 2 with a carrier
+        int32_t Frames;                 // audio frames written; -1 for lame's files
+        int64_t AudioBytes;             // bytes of those frames; -1 for lame's files
+    };
+    FileRecipe plain;
+    plain.Shape.SilentSideInfo = true; // main_data_begin 0: nothing to carry
+    // 120 frames of 417 bytes whose main data begin 122 bytes back. A carrier of 511 bytes
+    // of reservoir is the frame of the lowest bitrate that holds them: 192 kbit/s, 626 bytes.
+    const Case cases[] = {
+        {"cut at the start: a carrier and the frame before",
+         {},
+         {10, 0},
+         2,
+         0,
+         112,
+         626 + 111 * 417},
+        {"cut at the start, no reservoir: the frame before",
+         {plain},
+         {10, 0},
+         1,
+         0,
+         111,
+         111 * 417},
+        {"cut at the end: the frame after", {}, {0, 10}, 0, 1, 111, 111 * 417},
+        {"both ends, frames with CRCs", {WithCrc()}, {10, 10}, 2, 1, 103, 626 + 102 * 417},
+        {"lame's Info frame, both ends", {{}, "-b128"}, {10, 10}, -1, 1, -1, -1},
+        {"lame's Xing frame, both ends", {{}, "-V4"}, {20, 15}, -1, 1, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempDir dir;
+        const Bytes source = c.From.Make();
+        const fs::path path = PlaceFile(dir / "song.mp3", source);
+        WriterSession session;
+        session.Settings.CheckBoxSeamlessCuts = -1;
+        session.Open(path);
+        session.Controls = c.Controls;
+        const fs::path out = dir / "out.mp3";
+        const WriteResult result = session.SaveAs(out);
+
+        int32_t beginFrames = c.BeginFrames;
+        if (beginFrames < 0) {
+            // A carrier when the frame before the first kept one has a main_data_begin.
+            const auto frames = mpeg::Walk(source.data(), 0, source.size());
+            const size_t before = size_t(c.Controls.Begin); // the Info frame comes first
+            const uint8_t* frame = source.data() + frames[before].Offset;
+            const int mainDataBegin = frame[4] << 1 | frame[5] >> 7;
+            beginFrames = mainDataBegin > 0 ? 2 : 1;
+        }
+        const EditState& state = session.State;
+        EXPECT_EQ(state.SeamlessBeginFrames, beginFrames);
+        EXPECT_EQ(state.SeamlessCarrier, beginFrames == 2);
+        EXPECT_EQ(state.SeamlessEndFrames, c.EndFrames);
+        const int32_t frames = c.Frames >= 0 ? c.Frames
+                                             : session.Model->Info.FrameCount - c.Controls.Begin -
+                                                   c.Controls.End + beginFrames + c.EndFrames;
+        EXPECT_EQ(state.OutputFrameCount, frames);
+        EXPECT_EQ(int64_t(fs::file_size(out)), state.PredictedSize);
+        EXPECT_EQ(result.BytesWritten, state.PredictedSize);
+
+        const LameTag tag = ReadLameTag(out);
+        ASSERT_TRUE(tag.Found);
+        EXPECT_EQ(tag.AudioFrames, frames);
+        EXPECT_EQ(tag.AudioEnd, fs::file_size(out));
+        if (c.AudioBytes >= 0) {
+            EXPECT_EQ(int64_t(tag.AudioEnd - tag.FrameOffset - tag.FrameLength), c.AudioBytes);
+        }
+        EXPECT_EQ(tag.Frames, frames);
+        EXPECT_EQ(tag.Bytes, long(tag.AudioEnd - tag.FrameOffset));
+        EXPECT_EQ(tag.MusicLength, tag.AudioEnd - tag.FrameOffset);
+        EXPECT_TRUE(tag.MusicCrcRight);
+        EXPECT_TRUE(tag.TagCrcRight);
+        EXPECT_EQ(tag.Delay, 1152 * beginFrames);
+        EXPECT_EQ(tag.Padding, 1152 * c.EndFrames);
+
+        // Every protected frame written, the carrier's included, has its right CRC.
+        const Bytes written = ReadFileBytes(out);
+        for (const mpeg::Frame& f : mpeg::Walk(written.data(), tag.FrameOffset, written.size())) {
+            if (f.Format.Protected && f.Offset != tag.FrameOffset) {
+                EXPECT_EQ(mpeg::StoredCrc(written.data() + f.Offset),
+                          mpeg::ExpectedCrc(written.data() + f.Offset))
+                    << "frame at " << f.Offset;
+            }
+        }
     }
 }
 
@@ -696,8 +818,9 @@ TEST(WriterFrames, GainChangesOnlyGainFieldsAndMendsOnlyCorrectCrcs)
             const uint8_t* before = source.data() + in.Frames[uint32_t(i)].Offset;
             const uint8_t* after = output.data() + out.Frames[uint32_t(i)].Offset;
             const uint32_t length = in.Frames[uint32_t(i)].Length;
-            FrameHeader header;
-            ASSERT_TRUE(DecodeFrameHeader(header, LoadHeaderWord(after)));
+            const std::optional<FrameHeader> read = mpeg::FrameHeaderAt(after);
+            ASSERT_TRUE(read.has_value());
+            const FrameHeader& header = *read;
             ASSERT_TRUE(header.HasCrc);
             const std::string frame = std::string(c.Name) + ", frame " + std::to_string(i);
             if (std::memcmp(before, after, length) == 0)
@@ -710,10 +833,10 @@ TEST(WriterFrames, GainChangesOnlyGainFieldsAndMendsOnlyCorrectCrcs)
                       0)
                 << frame;
             if (i == Broken) {
-                EXPECT_EQ(StoredFrameCrc(after), StoredFrameCrc(before)) << frame;
-                EXPECT_NE(StoredFrameCrc(after), FrameCrc(header, after)) << frame;
+                EXPECT_EQ(mpeg::StoredCrc(after), mpeg::StoredCrc(before)) << frame;
+                EXPECT_NE(mpeg::StoredCrc(after), mpeg::ExpectedCrc(after)) << frame;
             } else {
-                EXPECT_EQ(StoredFrameCrc(after), FrameCrc(header, after)) << frame;
+                EXPECT_EQ(mpeg::StoredCrc(after), mpeg::ExpectedCrc(after)) << frame;
             }
         }
         if (c.Controls.Amplification != 0) {
@@ -723,6 +846,64 @@ TEST(WriterFrames, GainChangesOnlyGainFieldsAndMendsOnlyCorrectCrcs)
             EXPECT_GT(changed, 0) << c.Name;
             EXPECT_LE(changed, in.Info.FrameCount / 2) << c.Name;
         }
+    }
+}
+
+// Layers I and II carry no gain fields: with a gain and a fade asked for, their protected
+// frames go out byte for byte, every CRC right by the format's description but the one that
+// was wrong, and the saved file opens with that one bad CRC alone.
+TEST(WriterFrames, ProtectedLayerIAndIIFramesKeepTheirCrcs)
+{
+    struct Case
+    {
+        const char* Name;
+        uint8_t Version, Layer;
+        int Bitrate, Rate;
+        uint8_t Mode, ModeExtension;
+    };
+    const Case cases[] = {
+        {"Layer I joint stereo bound 8, 384k 44.1k", 3, 3, 12, 0, 1, 1},
+        {"Layer I mono 128k 32k", 3, 3, 4, 2, 3, 0},
+        {"Layer I MPEG-2 stereo 256k 24k", 2, 3, 14, 1, 0, 0},
+        {"Layer II joint stereo bound 16, 192k 48k", 3, 2, 10, 1, 1, 3},
+    };
+    constexpr int32_t Broken = 7;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FileRecipe recipe;
+        recipe.Frames = 40;
+        recipe.Shape.Version = c.Version;
+        recipe.Shape.Layer = c.Layer;
+        recipe.Shape.BitrateIndex = c.Bitrate;
+        recipe.Shape.SampleRateIndex = c.Rate;
+        recipe.Shape.ChannelMode = c.Mode;
+        recipe.Shape.ModeExtension = c.ModeExtension;
+        recipe.Shape.Crc = true;
+        Bytes source = BuildFile(recipe);
+        const uint32_t length = mpeg::ParseHeader(source.data())->FrameLength;
+        source[Broken * length + 5] ^= 0x21;
+        TempDir dir;
+        const fs::path path = PlaceFile(dir / "song.mp2", source);
+        WriterSession session;
+        session.Open(path);
+        ASSERT_EQ(session.Model->Info.FrameCount, 40);
+        EXPECT_EQ(session.Model->Info.BadCrcCount, 1);
+
+        session.Controls = {5, 5, 3, 10, 10};
+        session.SaveAs(dir / "out.mp2");
+        const Bytes output = ReadFileBytes(dir / "out.mp2");
+        ASSERT_EQ(output.size(), 30u * length);
+        EXPECT_TRUE(std::equal(output.begin(), output.end(), source.begin() + 5 * length));
+        for (const mpeg::Frame& f : mpeg::Walk(output.data(), 0, output.size())) {
+            const uint8_t* frame = output.data() + f.Offset;
+            EXPECT_EQ(mpeg::StoredCrc(frame) == mpeg::ExpectedCrc(frame),
+                      f.Offset != (Broken - 5) * length)
+                << "frame at " << f.Offset;
+        }
+        WriterSession saved;
+        saved.Open(dir / "out.mp2");
+        EXPECT_EQ(saved.Model->Info.FrameCount, 30);
+        EXPECT_EQ(saved.Model->Info.BadCrcCount, 1);
     }
 }
 

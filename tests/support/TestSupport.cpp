@@ -1,8 +1,7 @@
 #include "TestSupport.h"
 
-#include "core/Crc16.h"
+#include "MpegReference.h"
 #include "core/Errors.h"
-#include "core/FrameHeader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -262,29 +261,34 @@ uint32_t SynthHeaderWord(const SynthFrameShape& shape)
     raw |= uint32_t(shape.Padding ? 1 : 0) << 17;
     raw |= uint32_t(shape.SampleRateIndex & 3) << 18;
     raw |= uint32_t(shape.BitrateIndex & 15) << 20;
+    raw |= uint32_t(shape.ModeExtension & 3) << 28;
     raw |= uint32_t(shape.ChannelMode & 3) << 30;
     return raw;
 }
 
 Bytes SynthFrame(const SynthFrameShape& shape)
 {
-    FrameHeader h;
     const uint32_t raw = SynthHeaderWord(shape);
-    if (!DecodeFrameHeader(h, raw))
+    const uint8_t head[4] = {uint8_t(raw), uint8_t(raw >> 8), uint8_t(raw >> 16),
+                             uint8_t(raw >> 24)};
+    const std::optional<mpeg::Header> h = mpeg::ParseHeader(head);
+    if (!h)
         throw std::runtime_error("SynthFrame: not a valid header");
-    Bytes frame(h.FrameLength, shape.Fill);
-    StoreHeaderWord(frame.data(), raw);
+    Bytes frame(h->FrameLength, shape.Fill);
+    std::copy_n(head, 4, frame.begin());
+    const uint32_t headerSize = h->Protected ? 6 : 4;
+    const uint32_t sideInfoEnd = headerSize + h->SideInfoBytes;
     if (shape.RandomPayload) {
         uint32_t state = shape.Seed * 2654435761u + 12345u;
-        for (uint32_t i = h.SideInfoEnd; i < frame.size(); ++i) {
+        for (uint32_t i = sideInfoEnd; i < frame.size(); ++i) {
             state = state * 1103515245u + 12345u;
             frame[i] = uint8_t(state >> 16);
         }
     }
-    for (uint32_t i = h.HeaderSize; i < h.SideInfoEnd && i < frame.size(); ++i)
+    for (uint32_t i = headerSize; i < sideInfoEnd && i < frame.size(); ++i)
         frame[i] = shape.SilentSideInfo ? 0 : uint8_t(0x21 + i * 7);
     if (shape.Crc)
-        StoreFrameCrc(frame.data(), FrameCrc(h, frame.data()));
+        mpeg::StoreCrc(frame.data(), mpeg::ExpectedCrc(frame.data()));
     return frame;
 }
 

@@ -109,10 +109,11 @@ struct SynthFrameShape
     uint8_t Fill = 0x55;         // payload byte after the side information when not random
     uint32_t Seed = 1;           // seed of the pseudo-random payload
     bool SilentSideInfo = false; // all side information zero (no Huffman data)
+    uint8_t ModeExtension = 0;   // joint stereo: the bound of Layers I and II
 };
 uint32_t SynthHeaderWord(const SynthFrameShape& shape);
-// One frame; with Crc its CRC is computed and stored. Side information is filled with a
-// non-zero pattern unless SilentSideInfo.
+// One frame, laid out and given its CRC by the format's description (MpegReference.h), not by
+// the engine. Side information is filled with a non-zero pattern unless SilentSideInfo.
 Bytes SynthFrame(const SynthFrameShape& shape);
 // `count` frames of the same shape, one after another.
 Bytes SynthStream(const SynthFrameShape& shape, int count);
