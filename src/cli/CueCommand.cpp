@@ -2,6 +2,7 @@
 
 #include "CueReports.h"
 #include "OpenedFile.h"
+#include "StandardStreams.h"
 #include "TextFormatter.h"
 #include "core/Errors.h"
 #include "cue/CueSheetGenerator.h"
@@ -95,9 +96,7 @@ int RunCueCommand(const CliOptions& options, const SettingsRecord& settings, std
         else
             WriteCueText(out, reference, made);
     }
-    out.flush();
-    if (!out)
-        throw Error("Failed to write the output");
+    FlushOutput(out);
     return 0;
 }
 
