@@ -6,7 +6,6 @@
 #include "OpenedFile.h"
 #include "StandardStreams.h"
 #include "TextFormatter.h"
-#include "core/Errors.h"
 
 namespace zefrin {
 

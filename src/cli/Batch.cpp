@@ -1,10 +1,8 @@
 #include "Batch.h"
 
 #include "JsonWriter.h"
-#include "OpenedFile.h"
 #include "StandardStreams.h"
 #include "TextFormatter.h"
-#include "core/Errors.h"
 
 #include <algorithm>
 #include <atomic>

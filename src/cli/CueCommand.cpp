@@ -4,7 +4,6 @@
 #include "OpenedFile.h"
 #include "StandardStreams.h"
 #include "TextFormatter.h"
-#include "core/Errors.h"
 #include "cue/CueSheetGenerator.h"
 
 #include <filesystem>
