@@ -4,8 +4,8 @@
 #include "EditOptions.h"
 #include "EditReports.h"
 #include "OpenedFile.h"
+#include "StandardStreams.h"
 #include "TextFormatter.h"
-#include "core/Errors.h"
 
 namespace zefrin {
 
@@ -68,9 +68,7 @@ int RunAnalyseCommand(const CliOptions& options, const SettingsRecord& settings,
         WriteAnalyseJson(out, options.Operands.at(0), report);
     else
         WriteAnalyseText(out, report);
-    out.flush();
-    if (!out)
-        throw Error("Failed to write the output");
+    FlushOutput(out);
     return 0;
 }
 

@@ -1,9 +1,8 @@
 #include "Batch.h"
 
 #include "JsonWriter.h"
-#include "OpenedFile.h"
+#include "StandardStreams.h"
 #include "TextFormatter.h"
-#include "core/Errors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,10 +10,8 @@
 #include <condition_variable>
 #include <filesystem>
 #include <limits>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -60,37 +57,13 @@ void AddFolder(const fs::path& folder, bool recursive, std::vector<fs::path>& fo
         AddFolder(subfolder, recursive, found, problems);
 }
 
-// The output name that a save into a folder may give a file, as far as it is known before the
-// file is read: the subfolder and the name without its extension (the type, and with it the
-// extension, may depend on the file; the length in the name is not compared).
-std::string OutputStem(const BatchFile& file)
-{
-    return file.Subfolder + fs::path(file.Path).stem().string();
-}
-
 struct FileResult
 {
     std::string Out;
     std::string Err;
-    std::string Failure; // the program's text when the file failed
+    std::string Failure; // the failure's line when the file failed
     bool Done = false;
 };
-
-// The program's own text of the failure being handled, as the window's box would show it.
-std::string CurrentFailure()
-{
-    try {
-        throw;
-    } catch (const UsageError& e) {
-        return e.what();
-    } catch (const Error& e) {
-        return WithClosingPeriod(e.what());
-    } catch (const std::bad_alloc&) {
-        return "Out of memory.";
-    } catch (const std::exception& e) {
-        return WithClosingPeriod(e.what());
-    }
-}
 
 // The single-file command for one file, failures caught as the program's own texts.
 void RunOne(const SingleFileCommand& command, const CliOptions& options,
@@ -110,7 +83,7 @@ void RunOne(const SingleFileCommand& command, const CliOptions& options,
         }
         command(one, settings, out, err, false);
     } catch (const std::exception&) {
-        result.Failure = CurrentFailure();
+        result.Failure = CaughtFailureLine();
     }
     result.Out = out.str();
     result.Err = err.str();
@@ -120,6 +93,7 @@ void RunOne(const SingleFileCommand& command, const CliOptions& options,
 
 void AddBatchOptions(CommandDefinition& definition)
 {
+    definition.Batchable = true;
     definition.Operands = "FILE|FOLDER...";
     definition.MaxOperands = std::numeric_limits<size_t>::max();
     definition.Options.push_back(
@@ -186,7 +160,8 @@ std::vector<BatchFile> BatchFiles(const std::vector<std::string>& operands, bool
 }
 
 int RunBatch(const SingleFileCommand& command, const CliOptions& options,
-             const SettingsRecord& settings, std::ostream& out, std::ostream& err, bool progress)
+             const SettingsRecord& settings, std::ostream& out, std::ostream& err, bool progress,
+             BatchOutputCheck checkOutputs)
 {
     const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
     const auto jobs =
@@ -196,27 +171,8 @@ int RunBatch(const SingleFileCommand& command, const CliOptions& options,
     const std::vector<BatchFile> batch = BatchFiles(options.Operands, options.Has("-r"), &problems);
     for (const std::string& problem : problems)
         WriteWarning(err, problem);
-    // Several results need a folder to go to, or their own files.
-    const std::optional<std::string> to = options.Value("-o");
-    if (options.Command == "save" && !options.Has("--in-place") && to) {
-        std::error_code error;
-        if (!to->empty() && to->back() == '/' && !fs::exists(*to, error) &&
-            !options.Has("--dry-run"))
-            MakeOutputFolder(*to, MessageTexts{});
-        if (!fs::is_directory(*to, error))
-            throw UsageError("save of several files needs -o FOLDER or --in-place");
-        // Two files that would be written to one name: refused before anything is written,
-        // as whichever came last would silently replace the other.
-        std::map<std::string, const BatchFile*> outputs;
-        for (const BatchFile& file : batch) {
-            const auto [at, added] = outputs.emplace(OutputStem(file), &file);
-            if (!added)
-                throw UsageError("\"" + at->second->Path + "\" and \"" + file.Path +
-                                 "\" would both be saved as " +
-                                 (fs::path(*to) / OutputStem(file)).string() +
-                                 ".*; save them into different folders");
-        }
-    }
+    if (checkOutputs)
+        checkOutputs(options, batch);
     std::vector<std::string> files;
     for (const BatchFile& file : batch)
         files.push_back(file.Path);
@@ -258,9 +214,9 @@ int RunBatch(const SingleFileCommand& command, const CliOptions& options,
         }
         if (!result.Failure.empty()) {
             ++failed;
-            err << "zefrin-cli: " << DisplayName(file) << ": " << ErrorLine(result.Failure) << '\n';
+            WriteFailure(err, file, result.Failure);
             if (json)
-                WriteFileError(out, file, ErrorLine(result.Failure));
+                WriteFileError(out, file, result.Failure);
         } else if (json) {
             out << result.Out; // one line, headed by the file
         } else {
@@ -279,9 +235,7 @@ int RunBatch(const SingleFileCommand& command, const CliOptions& options,
     if (!options.Quiet)
         err << files.size() << (files.size() == 1 ? " file, " : " files, ") << files.size() - failed
             << " done, " << failed << " failed\n";
-    out.flush();
-    if (!out)
-        throw Error("Failed to write the output");
+    FlushOutput(out);
     // An operand that gave no file counts as a failure: the user asked for files that were
     // not worked on.
     return failed > 0 || !problems.empty() ? 1 : 0;
@@ -297,11 +251,10 @@ int RunWithJsonFailure(const SingleFileCommand& command, const CliOptions& optio
     } catch (const UsageError&) {
         throw;
     } catch (const std::exception&) {
-        failure = CurrentFailure();
+        failure = CaughtFailureLine();
     }
-    err << "zefrin-cli: " << DisplayName(options.Operands.at(0)) << ": " << ErrorLine(failure)
-        << '\n';
-    WriteFileError(out, options.Operands.at(0), ErrorLine(failure));
+    WriteFailure(err, options.Operands.at(0), failure);
+    WriteFileError(out, options.Operands.at(0), failure);
     out.flush();
     return 1;
 }

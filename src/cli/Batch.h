@@ -17,7 +17,8 @@ namespace zefrin {
 using SingleFileCommand = std::function<int(const CliOptions&, const SettingsRecord&, std::ostream&,
                                             std::ostream&, bool progress)>;
 
-// Gives a command of one file the batch's operands and options ("-r", "--jobs N").
+// Gives a command of one file the batch's operands and options ("-r", "--jobs N"), and marks
+// it Batchable.
 void AddBatchOptions(CommandDefinition& definition);
 
 // Whether the command line asks for a batch: more than one operand, a folder, or -r.
@@ -43,11 +44,17 @@ void CheckBatchOptions(const CliOptions& options);
 std::vector<BatchFile> BatchFiles(const std::vector<std::string>& operands, bool recursive,
                                   std::vector<std::string>* problems = nullptr);
 
-// Runs `command` once per file of the operands. Text results are headed by the file's name;
-// with --json every result is one JSON object on a line of its own, and a failure is one too
-// ({"File": ..., "Error": ...}). Returns 0 when every file succeeded, 1 otherwise.
+// For a command that writes a file for each file of a batch: checks, before any file is worked
+// on, that every output has a place of its own (and may make its folder). Raises UsageError.
+using BatchOutputCheck = void (*)(const CliOptions& options, const std::vector<BatchFile>& files);
+
+// Runs `command` once per file of the operands, after `checkOutputs` when there is one. Text
+// results are headed by the file's name; with --json every result is one JSON object on a line
+// of its own, and a failure is one too ({"File": ..., "Error": ...}). Returns 0 when every
+// file succeeded, 1 otherwise.
 int RunBatch(const SingleFileCommand& command, const CliOptions& options,
-             const SettingsRecord& settings, std::ostream& out, std::ostream& err, bool progress);
+             const SettingsRecord& settings, std::ostream& out, std::ostream& err, bool progress,
+             BatchOutputCheck checkOutputs = nullptr);
 
 // Runs `command` on its one file with --json: a failure is printed on `err` as without
 // --json and also as the line {"File": ..., "Error": ...} on `out`; returns 1 then. A

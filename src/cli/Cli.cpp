@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
-#include <new>
 
 namespace zefrin {
 
@@ -30,6 +29,9 @@ struct Command
 {
     const CommandDefinition& Definition;
     CommandRunner Run;
+    // For a command that writes a file for each file of a batch: checks before any is
+    // written that they all have a place.
+    BatchOutputCheck CheckBatchOutputs = nullptr;
 };
 
 const std::vector<Command>& Commands()
@@ -37,7 +39,7 @@ const std::vector<Command>& Commands()
     // clang-format off
     static const std::vector<Command> commands = {
         {InfoCommandDefinition(), RunInfoCommand},
-        {SaveCommandDefinition(), RunSaveCommand},
+        {SaveCommandDefinition(), RunSaveCommand, CheckSaveBatchOutputs},
         {AnalyseCommandDefinition(), RunAnalyseCommand},
         {CueCommandDefinition(), RunCueCommand},
         {SplitCommandDefinition(), RunSplitCommand},
@@ -89,11 +91,6 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err)
                           !(term && std::string(term) == "dumb");
     // A failure names the program and, once a file is being worked on, the file.
     std::string failing;
-    const auto failure = [&](const std::string& text) {
-        err << programName << ": " << (failing.empty() ? "" : DisplayName(failing) + ": ")
-            << ErrorLine(text) << '\n';
-        return ExitFailed;
-    };
     try {
         // The settings are resolved once before any command runs: an assignment out of range
         // is a usage error before any file is touched, and a stored value that had to be
@@ -107,16 +104,12 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err)
         for (const Command& command : Commands()) {
             if (options.Command != command.Definition.Name)
                 continue;
-            const bool batchable =
-                std::any_of(command.Definition.Options.begin(), command.Definition.Options.end(),
-                            [](const OptionDefinition& option) {
-                                return std::string(option.Name) == "--jobs";
-                            });
             // Checked here for one file as for many, before any file is opened.
-            if (batchable)
+            if (command.Definition.Batchable)
                 CheckBatchOptions(options);
-            if (batchable && IsBatch(options))
-                return RunBatch(command.Run, options, settings, out, err, progress);
+            if (command.Definition.Batchable && IsBatch(options))
+                return RunBatch(command.Run, options, settings, out, err, progress,
+                                command.CheckBatchOutputs);
             failing = options.Operands.empty() ? std::string() : options.Operands.front();
             if (options.Has("--json"))
                 return RunWithJsonFailure(command.Run, options, settings, out, err, progress);
@@ -127,13 +120,10 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err)
     } catch (const UsageError& e) {
         err << UsageErrorText(programName, e.what(), options.Command);
         return ExitUsage;
-    } catch (const Error& e) {
+    } catch (const std::exception&) {
         // The text the window would show in its box, on one line.
-        return failure(e.what());
-    } catch (const std::bad_alloc&) {
-        return failure("Out of memory");
-    } catch (const std::exception& e) {
-        return failure(e.what());
+        WriteFailure(err, failing, CaughtFailureLine());
+        return ExitFailed;
     }
 }
 

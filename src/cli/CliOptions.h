@@ -50,6 +50,8 @@ struct CommandDefinition
     size_t MaxOperands;
     std::vector<OptionDefinition> Options;
     std::vector<CommandExample> Examples;
+    // Takes many files and folders and runs as a batch (AddBatchOptions sets it).
+    bool Batchable = false;
 };
 
 // Where the settings come from, applied in this order over the defaults: the per-user store,

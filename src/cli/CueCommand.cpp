@@ -2,8 +2,8 @@
 
 #include "CueReports.h"
 #include "OpenedFile.h"
+#include "StandardStreams.h"
 #include "TextFormatter.h"
-#include "core/Errors.h"
 #include "cue/CueSheetGenerator.h"
 
 #include <filesystem>
@@ -95,9 +95,7 @@ int RunCueCommand(const CliOptions& options, const SettingsRecord& settings, std
         else
             WriteCueText(out, reference, made);
     }
-    out.flush();
-    if (!out)
-        throw Error("Failed to write the output");
+    FlushOutput(out);
     return 0;
 }
 

@@ -234,16 +234,26 @@ TrimPointsChosen ResolveTrimPoints(const TrimRequest& request, const StreamModel
     return points;
 }
 
-void CheckVolumeOptionsFit(int32_t gain, int32_t fadeIn, int32_t fadeOut, const StreamModel& model)
+VolumeRequest ParseVolumeOptions(const CliOptions& options)
 {
-    if (model.Info.Reference.Layer == LayerIII)
-        return;
-    const char* option = gain != 0      ? "--gain"
-                         : fadeIn != 0  ? "--fade-in"
-                         : fadeOut != 0 ? "--fade-out"
-                                        : nullptr;
-    if (option)
+    VolumeRequest request;
+    request.Gain = SignedNumberOption(options, "--gain", -AmplificationLimit, AmplificationLimit);
+    request.FadeIn = ParseFadeOption(options, "--fade-in").Position;
+    request.FadeOut = ParseFadeOption(options, "--fade-out").Position;
+    return request;
+}
+
+void ApplyVolumeOptions(const VolumeRequest& request, EditSession& session)
+{
+    const int32_t gain = request.Gain.value_or(0);
+    const char* option = gain != 0              ? "--gain"
+                         : request.FadeIn != 0  ? "--fade-in"
+                         : request.FadeOut != 0 ? "--fade-out"
+                                                : nullptr;
+    if (option && !session.VolumeEditable())
         throw UsageError(std::string(option) + " changes the volume of MPEG Layer III files only");
+    session.SetVolume(request.Gain.value_or(session.Controls().Amplification), request.FadeIn,
+                      request.FadeOut);
 }
 
 std::optional<int32_t> SignedNumberOption(const CliOptions& options, const std::string& option,

@@ -16,6 +16,8 @@
 
 namespace zefrin {
 
+class EditSession;
+
 // The option rows of the trimming points, for a CommandDefinition.
 std::vector<OptionDefinition> TrimOptionDefinitions();
 
@@ -74,10 +76,23 @@ struct TrimPointsChosen
 TrimPointsChosen ResolveTrimPoints(const TrimRequest& request, const StreamModel& model,
                                    const SettingsRecord& settings);
 
-// The writer changes the volume of Layer III frames only; on other layers a gain or fade
-// would be written unchanged, which must not pass for the change that was asked for. Raises
-// UsageError naming the first of --gain, --fade-in, --fade-out that asks for a change.
-void CheckVolumeOptionsFit(int32_t gain, int32_t fadeIn, int32_t fadeOut, const StreamModel& model);
+// --gain, --fade-in and --fade-out, as save and split take them.
+struct VolumeRequest
+{
+    std::optional<int32_t> Gain; // nothing: the amplification stays TrackBarDefaultAmplification
+    int32_t FadeIn = 0;
+    int32_t FadeOut = 0;
+};
+
+// Reads the volume options. Raises UsageError for a gain that is no whole number from -8 to 8
+// and a fade that ParseFadeOption refuses.
+VolumeRequest ParseVolumeOptions(const CliOptions& options);
+
+// Sets the session's amplification and fades as asked. The writer changes the volume of Layer
+// III frames only; on other layers a gain or fade would be written unchanged, which must not
+// pass for the change that was asked for: raises UsageError naming the first of --gain,
+// --fade-in, --fade-out that asks for a change, and sets nothing.
+void ApplyVolumeOptions(const VolumeRequest& request, EditSession& session);
 
 // The settings with CheckBoxSeamlessCuts on when --seamless is given.
 SettingsRecord WithSeamlessOption(const CliOptions& options, const SettingsRecord& settings);

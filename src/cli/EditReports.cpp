@@ -2,20 +2,12 @@
 
 #include "JsonWriter.h"
 #include "TextEncoding.h"
+#include "TextFormatter.h"
 #include "edit/Fades.h"
 
 namespace zefrin {
 
 namespace {
-
-constexpr size_t LabelWidth = 18;
-
-void Line(std::ostream& out, const std::string& label, const std::string& value)
-{
-    std::string line = label;
-    line.resize(LabelWidth, ' ');
-    out << line << value << '\n';
-}
 
 // "3 (+4.5dB)": the bar position and what PanelVolume shows for it.
 std::string AmplificationLine(int32_t position)
@@ -46,27 +38,28 @@ void WriteSaveText(std::ostream& out, const SaveReport& report)
     const std::string name =
         report.WrittenName == "-" ? "(standard output)" : ToPrintableUtf8(report.WrittenName);
     if (report.DryRun)
-        Line(out, "Would write:", name);
+        WriteLabelledLine(out, "Would write:", name);
     else if (report.NothingToChange)
-        Line(out, "Unchanged:", name + " (nothing to change)");
+        WriteLabelledLine(out, "Unchanged:", name + " (nothing to change)");
     else
-        Line(out, "Written:", name);
-    Line(out, "Trimmed:",
-         std::to_string(report.Begin) + " frames at the beginning, " + std::to_string(report.End) +
-             " at the end");
-    Line(out, "Amplification:", AmplificationLine(report.Amplification));
+        WriteLabelledLine(out, "Written:", name);
+    WriteLabelledLine(out, "Trimmed:",
+                      std::to_string(report.Begin) + " frames at the beginning, " +
+                          std::to_string(report.End) + " at the end");
+    WriteLabelledLine(out, "Amplification:", AmplificationLine(report.Amplification));
     if (report.FadeIn != 0)
-        Line(out, "Fade-in:",
-             FadeTrackBarHint(report.FadeIn) + " (position " + std::to_string(report.FadeIn) + ")");
+        WriteLabelledLine(out, "Fade-in:",
+                          FadeTrackBarHint(report.FadeIn) + " (position " +
+                              std::to_string(report.FadeIn) + ")");
     if (report.FadeOut != 0)
-        Line(out, "Fade-out:",
-             FadeTrackBarHint(report.FadeOut) + " (position " + std::to_string(report.FadeOut) +
-                 ")");
-    Line(out, "Output frames:", std::to_string(report.OutputFrameCount));
-    Line(out, "Type:", report.Wav ? "MP3 in a WAV header" : "MP3");
-    Line(out, "Predicted size:", std::to_string(report.PredictedSize) + " bytes");
+        WriteLabelledLine(out, "Fade-out:",
+                          FadeTrackBarHint(report.FadeOut) + " (position " +
+                              std::to_string(report.FadeOut) + ")");
+    WriteLabelledLine(out, "Output frames:", std::to_string(report.OutputFrameCount));
+    WriteLabelledLine(out, "Type:", report.Wav ? "MP3 in a WAV header" : "MP3");
+    WriteLabelledLine(out, "Predicted size:", std::to_string(report.PredictedSize) + " bytes");
     if (!report.DryRun)
-        Line(out, "Actual size:", std::to_string(report.ActualSize) + " bytes");
+        WriteLabelledLine(out, "Actual size:", std::to_string(report.ActualSize) + " bytes");
 }
 
 void WriteSaveJson(std::ostream& out, const std::string& file, const SaveReport& report)
@@ -97,12 +90,13 @@ void WriteSaveJson(std::ostream& out, const std::string& file, const SaveReport&
 void WriteAnalyseText(std::ostream& out, const AnalyseReport& report)
 {
     const NormalisationResult& n = report.Normalisation;
-    Line(out, "Analysed frames:",
-         std::to_string(report.FirstFrame) + " to " + std::to_string(report.EndFrame - 1) + " (" +
-             std::to_string(report.EndFrame - report.FirstFrame) + " frames)");
-    Line(out, "Peak amplitude:", std::to_string(n.PeakAmplitude));
-    Line(out, "Normalisation:", n.PanelVolumeMax);
-    Line(out, "Amplification:", AmplificationLine(n.AmplificationPosition));
+    WriteLabelledLine(out, "Analysed frames:",
+                      std::to_string(report.FirstFrame) + " to " +
+                          std::to_string(report.EndFrame - 1) + " (" +
+                          std::to_string(report.EndFrame - report.FirstFrame) + " frames)");
+    WriteLabelledLine(out, "Peak amplitude:", std::to_string(n.PeakAmplitude));
+    WriteLabelledLine(out, "Normalisation:", n.PanelVolumeMax);
+    WriteLabelledLine(out, "Amplification:", AmplificationLine(n.AmplificationPosition));
 }
 
 void WriteAnalyseJson(std::ostream& out, const std::string& file, const AnalyseReport& report)

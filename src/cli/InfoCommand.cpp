@@ -3,23 +3,11 @@
 #include "Batch.h"
 #include "JsonFormatter.h"
 #include "OpenedFile.h"
+#include "StandardStreams.h"
 #include "TextFormatter.h"
-#include "core/Errors.h"
-
-#include <limits>
+#include "session/EditSession.h"
 
 namespace zefrin {
-
-namespace {
-
-constexpr uint32_t ShortestFrameLength = 24; // MPEG-2 Layer III, 8 kbit/s at 24000 Hz
-// Entries past the last frame that the scanner uses as sentinels.
-constexpr uint32_t SentinelEntries = 3;
-constexpr uint32_t MinimumCapacity = 16;
-constexpr uint32_t MaximumCapacity =
-    std::numeric_limits<uint32_t>::max() / ShortestFrameLength + SentinelEntries;
-
-} // namespace
 
 const CommandDefinition& InfoCommandDefinition()
 {
@@ -61,7 +49,8 @@ int RunInfoCommand(const CliOptions& options, const SettingsRecord& settings, st
     const bool frames = options.Has("--frames");
 
     uint32_t capacity = 0;
-    if (auto given = NumberOption(options, "--max-frames", MinimumCapacity, MaximumCapacity))
+    if (auto given = NumberOption(options, "--max-frames", MinimumFrameTableCapacity,
+                                  MaximumFrameTableCapacity))
         capacity = uint32_t(*given);
     OpenedFile file(fileName, settings, err, progress, capacity);
     const StreamModel& model = file.Session.Model();
@@ -74,10 +63,7 @@ int RunInfoCommand(const CliOptions& options, const SettingsRecord& settings, st
             WriteWarning(err, warning);
         WriteInfoText(out, model, result, frames);
     }
-    // A full disk or a closed pipe must not pass for a complete report.
-    out.flush();
-    if (!out)
-        throw Error("Failed to write the output");
+    FlushOutput(out);
     return 0;
 }
 

@@ -3,7 +3,7 @@
 #include "JsonWriter.h"
 #include "core/FrameHeader.h"
 #include "core/FrameScanner.h"
-#include "core/TrailingTags.h"
+#include "core/Id3v1Tag.h"
 
 #include <algorithm>
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,10 +30,8 @@ struct SaveRequest
     bool InPlace = false;
     std::string Out;
     TrimRequest Trim;
-    std::optional<int32_t> Gain;
+    VolumeRequest Volume;
     bool Normalize = false;
-    int32_t FadeIn = 0;
-    int32_t FadeOut = 0;
     std::optional<bool> Wav; // the Save As dialog's file type, or Save's when chosen
     bool NoClobber = false;  // an existing OUT is kept and the save refused
     // Save of a .wav file without its header is what the user asked for: --mp3, or
@@ -86,12 +85,10 @@ SaveRequest ParseSaveRequest(const CliOptions& options)
         throw UsageError("--no-clobber keeps an existing OUT; Save (--in-place) has none");
 
     request.Trim = ParseTrimOptions(options);
-    request.Gain = SignedNumberOption(options, "--gain", -AmplificationLimit, AmplificationLimit);
+    request.Volume = ParseVolumeOptions(options);
     request.Normalize = options.Has("--normalize");
-    if (request.Gain && request.Normalize)
+    if (request.Volume.Gain && request.Normalize)
         throw UsageError("--gain and --normalize both set the amplification; give one of them");
-    request.FadeIn = ParseFadeOption(options, "--fade-in").Position;
-    request.FadeOut = ParseFadeOption(options, "--fade-out").Position;
     request.Json = options.Has("--json");
     request.DryRun = options.Has("--dry-run");
     request.ToOutput = out && *out == "-";
@@ -176,7 +173,39 @@ int64_t SizeOnDisk(const std::string& name)
     return int64_t(size);
 }
 
+// The output name that a save into a folder may give a file, as far as it is known before the
+// file is read: the subfolder and the name without its extension (the type, and with it the
+// extension, may depend on the file; the length in the name is not compared).
+std::string OutputStem(const BatchFile& file)
+{
+    return file.Subfolder + fs::path(file.Path).stem().string();
+}
+
 } // namespace
+
+void CheckSaveBatchOutputs(const CliOptions& options, const std::vector<BatchFile>& files)
+{
+    // Several results need a folder to go to, or their own files.
+    const std::optional<std::string> to = options.Value("-o");
+    if (options.Has("--in-place") || !to)
+        return;
+    std::error_code error;
+    if (!to->empty() && to->back() == '/' && !fs::exists(*to, error) && !options.Has("--dry-run"))
+        MakeOutputFolder(*to, MessageTexts{});
+    if (!fs::is_directory(*to, error))
+        throw UsageError("save of several files needs -o FOLDER or --in-place");
+    // Two files that would be written to one name: refused before anything is written, as
+    // whichever came last would silently replace the other.
+    std::map<std::string, const BatchFile*> outputs;
+    for (const BatchFile& file : files) {
+        const auto [at, added] = outputs.emplace(OutputStem(file), &file);
+        if (!added)
+            throw UsageError("\"" + at->second->Path + "\" and \"" + file.Path +
+                             "\" would both be saved as " +
+                             (fs::path(*to) / OutputStem(file)).string() +
+                             ".*; save them into different folders");
+    }
+}
 
 const CommandDefinition& SaveCommandDefinition()
 {
@@ -281,14 +310,11 @@ int RunSaveCommand(const CliOptions& options, const SettingsRecord& settings, st
         questions.Warn(warning);
 
     // --normalize needs no check here: the analysis refuses other layers with its own text.
-    CheckVolumeOptionsFit(request.Gain.value_or(0), request.FadeIn, request.FadeOut,
-                          session.Model());
+    ApplyVolumeOptions(request.Volume, session);
     const TrimPointsChosen points =
         ResolveTrimPoints(request.Trim, session.Model(), session.Settings());
     session.Trim().SetFrames(TrimValue::Begin, points.Begin);
     session.Trim().SetFrames(TrimValue::End, points.End);
-    session.SetVolume(request.Gain.value_or(session.Controls().Amplification), request.FadeIn,
-                      request.FadeOut);
     if (request.Normalize) {
         file.Pump.StartTask("Decoding");
         session.AutoVolume();
@@ -332,8 +358,8 @@ int RunSaveCommand(const CliOptions& options, const SettingsRecord& settings, st
     report.Begin = points.Begin;
     report.End = points.End;
     report.Amplification = session.Controls().Amplification;
-    report.FadeIn = request.FadeIn;
-    report.FadeOut = request.FadeOut;
+    report.FadeIn = request.Volume.FadeIn;
+    report.FadeOut = request.Volume.FadeOut;
     if (request.DryRun) {
         report.WrittenName = request.ToOutput  ? std::string("-")
                              : request.InPlace ? InPlaceName(options.Operands.at(0), session,
@@ -350,10 +376,7 @@ int RunSaveCommand(const CliOptions& options, const SettingsRecord& settings, st
         WriteSaveJson(reportStream, options.Operands.at(0), report);
     else
         WriteSaveText(reportStream, report);
-    // A full disk or a closed pipe must not pass for a complete report.
-    reportStream.flush();
-    if (!reportStream)
-        throw Error("Failed to write the output");
+    FlushOutput(reportStream);
     return 0;
 }
 

@@ -4,13 +4,20 @@
 // and the one writer does the rest with the save settings.
 #pragma once
 
+#include "Batch.h"
 #include "CliOptions.h"
 
 #include <ostream>
+#include <vector>
 
 namespace zefrin {
 
 const CommandDefinition& SaveCommandDefinition();
+
+// Save As of several files (-o without --in-place) needs a folder, made when OUT ends in / (not
+// by a dry run), and a name of its own for each file there; else UsageError before anything
+// is written.
+void CheckSaveBatchOutputs(const CliOptions& options, const std::vector<BatchFile>& files);
 
 // Returns 0 after a successful save; failures raise Error (exit 1) or UsageError (exit 2).
 int RunSaveCommand(const CliOptions& options, const SettingsRecord& settings, std::ostream& out,

@@ -4,6 +4,7 @@
 #include "EditOptions.h"
 #include "JsonWriter.h"
 #include "OpenedFile.h"
+#include "StandardStreams.h"
 #include "TextFormatter.h"
 #include "core/Errors.h"
 
@@ -71,10 +72,7 @@ const CommandDefinition& SplitCommandDefinition()
 int RunSplitCommand(const CliOptions& options, const SettingsRecord& settings, std::ostream& out,
                     std::ostream& err, bool progress)
 {
-    const std::optional<int32_t> gain =
-        SignedNumberOption(options, "--gain", -AmplificationLimit, AmplificationLimit);
-    const int32_t fadeIn = ParseFadeOption(options, "--fade-in").Position;
-    const int32_t fadeOut = ParseFadeOption(options, "--fade-out").Position;
+    const VolumeRequest volume = ParseVolumeOptions(options);
     SplitNaming naming;
     naming.Folder = options.Value("--output-dir").value_or("");
     naming.Pattern = options.Value("--name").value_or("");
@@ -92,8 +90,7 @@ int RunSplitCommand(const CliOptions& options, const SettingsRecord& settings, s
             WriteWarning(err, warning);
     }
     EditSession& session = file.Session;
-    CheckVolumeOptionsFit(gain.value_or(0), fadeIn, fadeOut, session.Model());
-    session.SetVolume(gain.value_or(session.Controls().Amplification), fadeIn, fadeOut);
+    ApplyVolumeOptions(volume, session);
 
     // The plan reads the cue sheet and checks the names before anything is written; the
     // split itself follows it.
@@ -104,7 +101,7 @@ int RunSplitCommand(const CliOptions& options, const SettingsRecord& settings, s
         if (json)
             WriteSplitPlanJson(out, options.Operands.at(0), plan, file.Opening.Warnings);
         else
-            WriteSplitPlanText(out, plan, fadeIn, fadeOut);
+            WriteSplitPlanText(out, plan, volume.FadeIn, volume.FadeOut);
     } else {
         file.Pump.StartTask("Writing", int(plan.Tracks.size()));
         ForcedQuestions questions(options.Has("--force"), err);
@@ -115,11 +112,9 @@ int RunSplitCommand(const CliOptions& options, const SettingsRecord& settings, s
         if (json)
             WriteSplitJson(out, options.Operands.at(0), result, file.Opening.Warnings);
         else
-            WriteSplitText(out, result, fadeIn, fadeOut);
+            WriteSplitText(out, result, volume.FadeIn, volume.FadeOut);
     }
-    out.flush();
-    if (!out)
-        throw Error("Failed to write the output");
+    FlushOutput(out);
     return 0;
 }
 

@@ -108,10 +108,15 @@ int64_t CopyFileTo(const std::string& name, std::ostream& out)
         out.write(buffer.data(), got);
         copied += got;
     }
+    FlushOutput(out);
+    return copied;
+}
+
+void FlushOutput(std::ostream& out)
+{
     out.flush();
     if (!out)
         throw Error("Failed to write the output");
-    return copied;
 }
 
 } // namespace zefrin

@@ -32,6 +32,10 @@ void CopyStandardInput(const std::string& name);
 // Whether `out` is the standard output and that is a terminal: no place for audio bytes.
 bool IsTerminalOutput(const std::ostream& out);
 
+// Flushes a command's output. A full disk or a closed pipe must not pass for a complete
+// report or file: raises Error "Failed to write the output" when the stream has failed.
+void FlushOutput(std::ostream& out);
+
 // Copies the file `name` to `out`; returns the bytes copied. Raises Error when either side
 // fails.
 int64_t CopyFileTo(const std::string& name, std::ostream& out);

@@ -3,8 +3,10 @@
 #include "TextEncoding.h"
 #include "core/Errors.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <sstream>
 #include <vector>
 
@@ -16,12 +18,8 @@ namespace {
 void Field(std::ostream& out, const char* indent, const char* label, int width,
            const std::string& value)
 {
-    std::string line = std::string(indent) + label;
-    if (!value.empty()) {
-        line.resize(std::string(indent).size() + size_t(width), ' ');
-        line += ToPrintableUtf8(value);
-    }
-    out << line << '\n';
+    const std::string margin(indent);
+    WriteLabelledLine(out, margin + label, ToPrintableUtf8(value), margin.size() + size_t(width));
 }
 
 void List(std::ostream& out, const std::vector<std::string>& lines)
@@ -129,9 +127,36 @@ std::string ErrorLine(const std::string& text)
     return ToPrintableUtf8(joined);
 }
 
+std::string CaughtFailureLine()
+{
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return ErrorLine("Out of memory");
+    } catch (const std::exception& e) {
+        return ErrorLine(e.what());
+    }
+}
+
 std::string DisplayName(const std::string& operand)
 {
     return operand == "-" ? "(standard input)" : ToPrintableUtf8(operand);
+}
+
+void WriteFailure(std::ostream& err, const std::string& file, const std::string& failureLine)
+{
+    err << "zefrin-cli: " << (file.empty() ? "" : DisplayName(file) + ": ") << failureLine << '\n';
+}
+
+void WriteLabelledLine(std::ostream& out, const std::string& label, const std::string& value,
+                       size_t width)
+{
+    std::string line = label;
+    if (!value.empty()) {
+        line.resize(std::max(width, label.size() + 1), ' ');
+        line += value;
+    }
+    out << line << '\n';
 }
 
 } // namespace zefrin

@@ -5,6 +5,7 @@
 #include "core/OpenFile.h"
 #include "core/StreamModel.h"
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 
@@ -21,7 +22,23 @@ void WriteWarning(std::ostream& err, const std::string& text);
 // rule; control characters made visible.
 std::string ErrorLine(const std::string& text);
 
+// The failure being handled, called inside a catch block: its text as ErrorLine puts it,
+// "Out of memory." for a failed allocation.
+std::string CaughtFailureLine();
+
 // A file operand as messages name it: "-" is standard input.
 std::string DisplayName(const std::string& operand);
+
+// What a failure prints on the error stream: "zefrin-cli: ", the file when there is one, and
+// the failure's line.
+void WriteFailure(std::ostream& err, const std::string& file, const std::string& failureLine);
+
+// The width the reports of save, analyse, cue and split give their labels.
+inline constexpr size_t ReportLabelWidth = 18;
+
+// "Label:" padded to `width` columns (one blank after a label as wide or wider), then the value
+// as given; the label alone when the value is empty.
+void WriteLabelledLine(std::ostream& out, const std::string& label, const std::string& value,
+                       size_t width = ReportLabelWidth);
 
 } // namespace zefrin

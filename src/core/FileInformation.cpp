@@ -1,7 +1,7 @@
 #include "FileInformation.h"
 
 #include "FrameScanner.h"
-#include "TrailingTags.h"
+#include "Id3v1Tag.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -39,11 +39,6 @@ std::string TwoDigits(uint32_t v)
     char text[16];
     std::snprintf(text, sizeof text, "%02u", v % 100);
     return text;
-}
-
-std::string TrimmedText(const std::string& text)
-{
-    return TrimTagText(text.data(), text.size());
 }
 
 } // namespace
@@ -114,13 +109,13 @@ FileInformation ShowFileInformation(StreamModel& model, const MessageTexts& text
     if (model.Id3v2.TotalSize > 0) {
         const TID3v2& tag = model.Id3v2;
         shown.Id3v2 = {true,
-                       TrimmedText(tag.Title),
-                       TrimmedText(tag.Artist),
-                       TrimmedText(tag.Album),
-                       TrimmedText(tag.Year),
-                       TrimmedText(tag.Comment),
-                       TrimmedText(tag.GenreName),
-                       TrimmedText(tag.Track)};
+                       TrimTagText(tag.Title),
+                       TrimTagText(tag.Artist),
+                       TrimTagText(tag.Album),
+                       TrimTagText(tag.Year),
+                       TrimTagText(tag.Comment),
+                       TrimTagText(tag.GenreName),
+                       TrimTagText(tag.Track)};
     } else {
         shown.Id3v2.Title = strings[MessageStringNoTagFound];
     }

@@ -1,7 +1,7 @@
 #include "Id3v2Tag.h"
 
 #include "FrameHeader.h"
-#include "TrailingTags.h"
+#include "Id3v1Tag.h"
 #include "Unicode.h"
 
 #include <algorithm>
@@ -68,20 +68,10 @@ uint32_t FrameDataSize(const uint8_t* frame, uint8_t version)
     return LoadBig32(frame + 4);
 }
 
-bool IsBlankOrControl(uint8_t c)
-{
-    return c <= 0x20;
-}
-
+// The values of a frame joined: the zero bytes between them become blanks.
 std::string TrimFrameText(const uint8_t* text, uint32_t length)
 {
-    const uint8_t* begin = text;
-    const uint8_t* end = text + length;
-    while (begin < end && IsBlankOrControl(*begin))
-        ++begin;
-    while (end > begin && IsBlankOrControl(end[-1]))
-        --end;
-    std::string result(begin, end);
+    std::string result(TrimBlanks(std::string_view(reinterpret_cast<const char*>(text), length)));
     std::replace(result.begin(), result.end(), '\0', ' ');
     return result;
 }
@@ -137,16 +127,6 @@ std::string FrameText(const std::string TID3v2::*field, uint8_t encoding, const 
     return DecodeText(encoding, text, size);
 }
 
-std::string Trimmed(std::string_view text)
-{
-    size_t begin = 0, end = text.size();
-    while (begin < end && IsBlankOrControl(uint8_t(text[begin])))
-        ++begin;
-    while (end > begin && IsBlankOrControl(uint8_t(text[end - 1])))
-        --end;
-    return std::string(text.substr(begin, end - begin));
-}
-
 bool IsNumber(std::string_view text)
 {
     return !text.empty() && text.size() <= 3 &&
@@ -180,7 +160,7 @@ void ResolveGenreValue(std::string_view value, std::vector<std::string>& names)
     }
     if (i + 1 < value.size() && value[i] == '(' && value[i + 1] == '(')
         ++i;
-    const std::string rest = Trimmed(value.substr(i));
+    const std::string rest(TrimBlanks(value.substr(i)));
     if (IsNumber(rest))
         names.push_back(named(rest));
     else if (!rest.empty() && (names.empty() || rest != names.back()))

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "FrameHeader.h"
+#include "Id3v1Tag.h"
 #include "Id3v2Tag.h"
 
 #include <array>
@@ -76,7 +77,7 @@ struct StreamInfo
     int64_t RiffHeaderSize = 0; // a format chunk may be up to 4 GiB long
     int64_t LyricsOffset = 0;
     int64_t ApeOffset = 0;
-    std::array<uint8_t, 128> Id3v1{};
+    Id3v1Bytes Id3v1{};
     int64_t FileSize = 0;
     int64_t FileTimeSeconds = 0; // last-write time of the opened file
     int64_t FileTimeNanoseconds = 0;

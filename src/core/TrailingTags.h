@@ -1,18 +1,16 @@
 // The metadata blocks that may follow the audio (ID3v1, APE, Lyrics3 versions 1 and 2): probes
 // that recognise and measure them so that the scan stops before them and the writer can copy
-// or drop them, and the ID3v1 record's fields and genre names as the display shows them.
+// or drop them. The ID3v1 record itself is read and written by Id3v1Tag.
 #pragma once
 
+#include "Id3v1Tag.h"
 #include "StreamModel.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace zefrin {
 
-inline constexpr uint32_t Id3v1RecordSize = 128;
 inline constexpr uint32_t ApeFooterSize = 32;
 // An APE tag is only looked for in data of at least this many bytes.
 inline constexpr uint32_t ApeMinimumDataSize = 4096;
@@ -34,25 +32,5 @@ uint64_t ProbeApeTag(StreamInfo& info, const uint8_t* data, uint64_t size);
 uint32_t ProbeLyrics3v2(StreamInfo& info, const uint8_t* data, uint64_t size);
 // Lyrics3 version 1 ("LYRICSBEGIN" ... "LYRICSEND"); sets info.LyricsOffset.
 uint32_t ProbeLyrics3v1(StreamInfo& info, const uint8_t* data, uint64_t size);
-
-// The ID3v1 genre names in index order; indexes above 202 have no name.
-inline constexpr int GenreCount = 203;
-extern const std::array<const char*, GenreCount> GenreNames;
-// The name of a genre index, "" for one without a name (255 = none, among others).
-const char* GenreName(int index);
-
-// A single-byte text field as shown: up to its first zero byte (or `length` bytes), without
-// leading and trailing blanks and control characters (every byte up to 0x20).
-std::string TrimTagText(const char* text, size_t length);
-
-// The fields of an ID3v1 record as the display shows them.
-struct Id3v1Fields
-{
-    std::string Title, Artist, Album, Year, Comment;
-    int Genre = 255; // the raw index byte; GenreName() gives its name
-    int Track = 0;   // ID3v1.1 track number (comment byte 28 zero, byte 29 not); 0 = none
-};
-// Reads a record whatever it holds; callers check for "TAG" (Id3v1Size > 0) first.
-Id3v1Fields ReadId3v1Fields(const std::array<uint8_t, 128>& record);
 
 } // namespace zefrin

@@ -212,7 +212,7 @@ int64_t Writer::BytesAfterLead() const
     if (m_p.KeepApe)
         bytes += m_info.ApeSize;
     if (m_p.WriteId3v1 && m_outId3v1Size > 0)
-        bytes += std::min<int32_t>(m_outId3v1Size, 128);
+        bytes += std::min(m_outId3v1Size, int32_t(Id3v1RecordSize));
     return bytes;
 }
 
@@ -369,7 +369,7 @@ void Writer::WriteTrail(OutputSink& sink)
         sink.Put(m_source.View + m_info.ApeOffset, size_t(m_info.ApeSize));
     }
     if (m_p.WriteId3v1 && m_outId3v1Size > 0) {
-        const auto size = uint32_t(std::min<int32_t>(m_outId3v1Size, 128));
+        const auto size = uint32_t(std::min(m_outId3v1Size, int32_t(Id3v1RecordSize)));
         std::copy_n(m_info.Id3v1.begin(), size, sink.Reserve(size));
     }
     if (m_p.ShowProgressBar)

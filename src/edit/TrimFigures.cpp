@@ -3,6 +3,7 @@
 #include "ReservoirCarrier.h"
 #include "SeekFrame.h"
 #include "core/FrameHeader.h"
+#include "core/Id3v1Tag.h"
 
 #include <cstdio>
 
@@ -17,7 +18,6 @@ const std::array<int32_t, 27> AddSilenceDurations = {
 namespace {
 
 constexpr int32_t WavHeaderBytes = 58;
-constexpr int32_t Id3v1RecordBytes = 128;
 
 // The settings layer keeps the list index within the list; a record built by hand may not, and
 // such an index adds no silence rather than reading past the table.
@@ -97,7 +97,7 @@ int64_t PredictedTagBytes(const StreamModel& model, const SettingsRecord& settin
     if (settings.RadioButtonID3Remove == 1)
         size += int64_t(info.Id3v1Size) * model.TagsKept;
     else if (settings.RadioButtonID3Remove == 2)
-        size += Id3v1RecordBytes;
+        size += Id3v1RecordSize;
     size += int64_t(info.ApeSize) + info.LyricsSize;
     if (!wav && settings.CheckBoxKeepID3v2 != 0)
         size += int64_t(model.Id3v2.TotalSize) * model.TagsKept;

@@ -20,7 +20,6 @@ namespace {
 constexpr uint64_t ShortestFrameLength = 24;
 // Entries past the last frame: the end entry and the scanner's sentinels.
 constexpr uint64_t SentinelEntries = 3;
-constexpr uint32_t MinimumCapacity = 16;
 
 uint32_t CapacityFor(const std::string& fileName, uint32_t fixed)
 {
@@ -36,10 +35,9 @@ uint32_t CapacityFor(const std::string& fileName, uint32_t fixed)
 
 uint32_t DefaultFrameTableCapacity(uint64_t fileSize)
 {
-    // Frames are counted in 32 signed bits: a larger table could never be filled.
     const uint64_t capacity = std::min<uint64_t>(fileSize / ShortestFrameLength + SentinelEntries,
-                                                 std::numeric_limits<int32_t>::max());
-    return std::max(MinimumCapacity, uint32_t(capacity));
+                                                 MaximumFrameTableCapacity);
+    return std::max(MinimumFrameTableCapacity, uint32_t(capacity));
 }
 
 EditSession::EditSession(const SettingsRecord& settings, const MessageTexts& texts, EventPump& pump,
@@ -50,7 +48,7 @@ EditSession::EditSession(const SettingsRecord& settings, const MessageTexts& tex
     , m_decoder(std::move(decoder))
     , m_capacity(frameTableCapacity)
     , m_model(std::make_unique<StreamModel>(frameTableCapacity != 0 ? frameTableCapacity
-                                                                    : MinimumCapacity))
+                                                                    : MinimumFrameTableCapacity))
     , m_trim(std::make_unique<TrimControls>(*m_model, m_settings, m_state))
 {
     SetVolume(settings.TrackBarDefaultAmplification, 0, 0);

@@ -22,6 +22,7 @@
 #include "session/Preview.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,6 +99,11 @@ struct NormalisationShown
     bool MarkerShown = false;
     int32_t MarkerPosition = 0; // the TrackBarAmplification position the marker stands under
 };
+
+// The smallest and the largest frame table a session makes: frames are counted in 32 signed
+// bits, so a larger table could never be filled.
+inline constexpr uint32_t MinimumFrameTableCapacity = 16;
+inline constexpr uint32_t MaximumFrameTableCapacity = std::numeric_limits<int32_t>::max();
 
 // The frame table a session sizes to a file: room for its shortest possible frames, within
 // the 32-bit frame counts of the stream model.

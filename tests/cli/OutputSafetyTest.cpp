@@ -224,5 +224,35 @@ TEST_F(OutputSafety, CueAndSplitKeepWhatIsThereWithoutForce)
     EXPECT_NE(test::ReadFileText(cue), handWritten);
 }
 
+// A full disk or a closed pipe on the standard output is a failure of every command, also
+// after the file itself was written: a report cut short must not pass for a complete one.
+TEST_F(OutputSafety, AFullStandardOutputFailsEveryCommand)
+{
+    const fs::path song = Copy(m_dir / "song.mp3");
+    const fs::path other = Copy(m_dir / "other.mp3");
+    test::WriteFileText(m_dir / "song.cue", "FILE \"song.mp3\" MP3\r\n"
+                                            "  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+                                            "  TRACK 02 AUDIO\r\n    INDEX 01 00:00:50\r\n");
+    const fs::path out = m_dir / "out";
+    const std::string commands[] = {
+        "info --frames " + Q(song),
+        "info --json " + Q(song) + " " + Q(other),
+        "analyse " + Q(song),
+        "save --dry-run -o " + Q(out / "dry.mp3") + " " + Q(song),
+        "save -o " + Q(out / "saved.mp3") + " " + Q(song),
+        "save -o - " + Q(song),
+        "cue --dry-run " + Q(song),
+        "split --dry-run " + Q(song),
+        "split --json --output-dir " + Q(out / "tracks") + " " + Q(song),
+    };
+    fs::create_directory(out);
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        const CommandResult r = RunCli(command + " >/dev/full");
+        EXPECT_EQ(r.ExitCode, 1);
+        EXPECT_TRUE(r.Err.ends_with(": Failed to write the output.\n")) << r.Err;
+    }
+}
+
 } // namespace
 } // namespace zefrin

@@ -1,0 +1,79 @@
+// The lines zefrin-cli prints around its results: a failure as the window's box words it, on
+// one line, and the labelled lines of the reports.
+#include "cli/CliOptions.h"
+#include "cli/TextFormatter.h"
+#include "core/Errors.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <new>
+#include <sstream>
+
+namespace zefrin {
+namespace {
+
+std::string LineOf(const std::function<void()>& fail)
+{
+    try {
+        fail();
+    } catch (const std::exception&) {
+        return CaughtFailureLine();
+    }
+    return "(nothing raised)";
+}
+
+TEST(MessageLines, AFailureIsOneLineOfTheProgramsText)
+{
+    const struct
+    {
+        std::function<void()> Fail;
+        std::string Line;
+    } cases[] = {
+        {[] { throw Error("Stopped at user request"); }, "Stopped at user request."},
+        {[] { throw Error("Can't open \"a.mp3\" - No such file"); },
+         "Can't open \"a.mp3\" - No such file."},
+        {[] { throw Error("First line\n\nSecond line!\n"); }, "First line. Second line!"},
+        {[] { throw Error("Ends with a period."); }, "Ends with a period."},
+        {[] { throw UsageError("--gain takes a whole number"); }, "--gain takes a whole number."},
+        {[] { throw std::bad_alloc(); }, "Out of memory."},
+        // A control character is shown, not obeyed.
+        {[] { throw std::runtime_error("Tab\there"); }, "Tab?here."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Line);
+        EXPECT_EQ(LineOf(c.Fail), c.Line);
+    }
+
+    std::ostringstream err;
+    WriteFailure(err, "", "Out of memory.");
+    WriteFailure(err, "-", "The file is empty.");
+    WriteFailure(err, "a.mp3", "Stopped.");
+    EXPECT_EQ(err.str(), "zefrin-cli: Out of memory.\n"
+                         "zefrin-cli: (standard input): The file is empty.\n"
+                         "zefrin-cli: a.mp3: Stopped.\n");
+}
+
+TEST(MessageLines, LabelledLinesLineUpTheirValues)
+{
+    const struct
+    {
+        std::string Label, Value, Line;
+        size_t Width;
+    } cases[] = {
+        {"Type:", "MP3", "Type:             MP3\n", 18},
+        {"Written:", "a b.mp3", "Written:          a b.mp3\n", 18},
+        {"  Title:", "x", "  Title:  x\n", 10},
+        {"Label:", "", "Label:\n", 18}, // no blanks at the end of a line
+        // A label as wide as the column or wider stays whole, one blank before its value.
+        {"Eighteen columns:", "v", "Eighteen columns: v\n", 18},
+        {"A label wider than the column:", "v", "A label wider than the column: v\n", 18},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream out;
+        WriteLabelledLine(out, c.Label, c.Value, c.Width);
+        EXPECT_EQ(out.str(), c.Line) << c.Label;
+    }
+}
+
+} // namespace
+} // namespace zefrin
