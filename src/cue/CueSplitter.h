@@ -1,6 +1,7 @@
 // Splitting the opened file into one file per track of its cue sheet — the one beside the
 // file or the one embedded in its ID3v2 tag — each track written by the one writer with the
-// current volume, fades, added silence and cleanup, into a folder named after the album.
+// current volume, fades, added silence and cleanup, into a folder named after the album, and
+// tagged from the cue sheet (TrackTags.h) unless CheckBoxCueTagTracks is off.
 #pragma once
 
 #include "core/EngineContext.h"
@@ -105,7 +106,7 @@ struct PlannedTrack
     int32_t Begin = 0; // frames trimmed before and after the track, as the trim controls hold
     int32_t End = 0;
     int32_t OutputFrameCount = 0;
-    int64_t PredictedSize = 0;
+    int64_t PredictedSize = 0; // the track's own tags included
 };
 
 struct SplitPlan
