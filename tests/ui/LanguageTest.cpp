@@ -127,7 +127,7 @@ const QSet<QString> SameInEveryLanguage = {
     QStringLiteral("Description"), QStringLiteral("Album:"),   QStringLiteral("Genre:"),
     QStringLiteral("Frames"),      QStringLiteral("Cue"),      QStringLiteral("ID3v1"),
     QStringLiteral("ID3v2"),       QStringLiteral("v1"),       QStringLiteral("v2"),
-    QStringLiteral("0.0s"),
+    QStringLiteral("0.0s"),        QStringLiteral("?dB"),
 };
 
 } // namespace
