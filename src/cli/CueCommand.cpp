@@ -41,6 +41,9 @@ const CommandDefinition& CueCommandDefinition()
         1,
         {
             {"--force", nullptr, "replace a cue sheet that is already beside FILE"},
+            {"--cd-frames", nullptr,
+             "write the last field of the times in CD frames of 1/75 s, as CD rippers do "
+             "(CheckBoxCueCdFrames), instead of hundredths of a second"},
             {"--dry-run", nullptr,
              "find the tracks and print the cue sheet's name, size and track starts, and "
              "write nothing"},
@@ -61,7 +64,10 @@ int RunCueCommand(const CliOptions& options, const SettingsRecord& settings, std
     if (options.Operands.at(0) == "-")
         throw UsageError("cue needs a file: the cue sheet is written beside it");
     const bool json = options.Has("--json");
-    OpenedFile file(FullPath(options.Operands.at(0)), settings, err, progress);
+    SettingsRecord chosen = settings;
+    if (options.Has("--cd-frames"))
+        chosen.CheckBoxCueCdFrames = -1;
+    OpenedFile file(FullPath(options.Operands.at(0)), chosen, err, progress);
     if (!json) {
         for (const std::string& warning : file.Opening.Warnings)
             WriteWarning(err, warning);
@@ -76,7 +82,9 @@ int RunCueCommand(const CliOptions& options, const SettingsRecord& settings, std
         CueGeneration planned;
         planned.CueName = CueSheetName(file.FileName);
         planned.Starts = FindSplitPoints(file.Session.Model(), file.Session.Settings());
-        const std::string text = CueSheetText(reference, file.FileName, planned.Starts);
+        planned.CdFrames = file.Session.Settings().CheckBoxCueCdFrames != 0;
+        const std::string text =
+            CueSheetText(reference, file.FileName, planned.Starts, planned.CdFrames);
         if (json)
             WriteCueJson(out, options.Operands.at(0), reference, planned, file.Opening.Warnings,
                          int64_t(text.size()));

@@ -36,8 +36,8 @@ void WriteCueText(std::ostream& out, const FrameHeader& reference, const CueGene
         const std::string number = std::to_string(101 + i).substr(1);
         const auto start = uint32_t(made.Starts[i]);
         WriteLabelledLine(out, "Track " + number + ":",
-                          FormatCueTime(reference, start) + " (frame " + std::to_string(start) +
-                              ")");
+                          CueIndexTime(reference, start, made.CdFrames) + " (frame " +
+                              std::to_string(start) + ")");
     }
 }
 
@@ -93,7 +93,7 @@ void WriteCueJson(std::ostream& out, const std::string& file, const FrameHeader&
         json.BeginObject();
         json.Member("Number", i + 1);
         json.Member("StartFrame", start);
-        json.Member("Start", FormatCueTime(reference, start)); // as the INDEX line has it
+        json.Member("Start", CueIndexTime(reference, start, made.CdFrames)); // as the INDEX line
         json.Member("StartMilliseconds", FramesToMilliseconds(reference, start));
         json.EndObject();
     }

@@ -25,7 +25,10 @@ const CommandDefinition& SplitCommandDefinition()
         "after FILE itself; each is named after its number, performer and title. Every track "
         "is written as save -o writes a file, with the settings CheckBoxCleanup, "
         "CheckBoxSaveWAV (.wav tracks), the add-silence lists and RadioGroupCueSplit (the "
-        "30 seconds in the middle of each track); tags are not copied. Prints each file "
+        "30 seconds in the middle of each track). Each track gets an ID3v2.3 tag with the "
+        "cue sheet's title, performers, album, track number, REM DATE, GENRE and COMMENT and "
+        "the cover picture of FILE's tag (CheckBoxCueTagTracks), and an ID3v1 record when a "
+        "save would write one; the other tags of FILE are not copied. Prints each file "
         "written.",
         "Ctrl+U (split by the cue sheet).",
         "FILE",
@@ -50,6 +53,10 @@ const CommandDefinition& SplitCommandDefinition()
             {"--dry-run", nullptr,
              "print the folder and the tracks that would be written, with their predicted "
              "sizes, and write nothing"},
+            {"--cd-frames", nullptr,
+             "read the last field of the INDEX times as CD frames of 1/75 s, as CD rippers "
+             "write them (CheckBoxCueCdFrames), instead of hundredths of a second"},
+            {"--no-tags", nullptr, "write the tracks without tags (CheckBoxCueTagTracks off)"},
             {"--seamless", nullptr,
              "seamless cuts (CheckBoxSeamlessCuts): the tracks played one after another by a "
              "gapless player give the whole file's samples, without a dropout at the "
@@ -84,7 +91,12 @@ int RunSplitCommand(const CliOptions& options, const SettingsRecord& settings, s
         throw UsageError("split needs a file: its cue sheet is found beside it");
 
     const bool json = options.Has("--json");
-    OpenedFile file(options.Operands.at(0), WithSeamlessOption(options, settings), err, progress);
+    SettingsRecord chosen = WithSeamlessOption(options, settings);
+    if (options.Has("--cd-frames"))
+        chosen.CheckBoxCueCdFrames = -1;
+    if (options.Has("--no-tags"))
+        chosen.CheckBoxCueTagTracks = 0;
+    OpenedFile file(options.Operands.at(0), chosen, err, progress);
     if (!json) {
         for (const std::string& warning : file.Opening.Warnings)
             WriteWarning(err, warning);

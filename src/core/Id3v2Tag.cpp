@@ -447,4 +447,44 @@ void TID3v2::WriteLengthDigits(uint8_t* tagCopy, uint32_t milliseconds) const
     std::memcpy(tagCopy + LengthOffset, digits.data(), digits.size());
 }
 
+Id3v2Frame FindId3v2Frame(const uint8_t* data, uint64_t size, std::string_view id3,
+                          std::string_view id4)
+{
+    Id3v2Frame found;
+    if (size < TagHeaderSize || CompareBytes(data, "ID3", 3) >= 0 || !IsSynchsafe(data + 6))
+        return found;
+    const uint8_t version = data[3];
+    const uint8_t flags = data[5];
+    if (version < 2 || version > 4 || (version == 2 && (flags & FlagVersion2Compression) != 0))
+        return found;
+    const uint32_t bodySize = LoadSynchsafe32(data + 6);
+    if (uint64_t(TagHeaderSize) + bodySize > size)
+        return found;
+    const uint8_t* p = data + TagHeaderSize;
+    uint32_t remaining = bodySize;
+    if (version >= 3 && (flags & FlagExtendedHeader) != 0 && remaining >= 4) {
+        const uint64_t skip = version == 3 ? uint64_t(LoadBig32(p)) + 4 : LoadSynchsafe32(p);
+        if (skip > remaining)
+            return found;
+        p += skip;
+        remaining -= uint32_t(skip);
+    }
+    const std::string_view id = version == 2 ? id3 : id4;
+    const uint32_t frameHeaderSize = version == 2 ? 6 : 10;
+    while (remaining >= frameHeaderSize && p[0] >= 'A' && p[0] <= 'Z') {
+        const uint32_t dataSize = FrameDataSize(p, version);
+        const uint64_t frameLength = uint64_t(dataSize) + frameHeaderSize;
+        if (frameLength > remaining)
+            break;
+        if (std::string_view(reinterpret_cast<const char*>(p), id.size()) == id) {
+            found.Version = version;
+            found.Data = FrameData(p, dataSize, version, flags);
+            return found;
+        }
+        p += frameLength;
+        remaining -= uint32_t(frameLength);
+    }
+    return found;
+}
+
 } // namespace zefrin

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace zefrin {
 
@@ -56,5 +58,17 @@ class TID3v2
     // copy of the TotalSize bytes that were read. Does nothing without a TLEN frame.
     void WriteLengthDigits(uint8_t* tagCopy, uint32_t milliseconds) const;
 };
+
+// The data of the first frame named `id4` (`id3` in a version 2 tag) of the tag at `data`,
+// within `size` bytes, as a reader sees it: unsynchronisation undone, the bytes that frame
+// flags add skipped. Empty Data when the tag has no such frame or it is compressed or
+// encrypted. Never reads outside the data.
+struct Id3v2Frame
+{
+    uint8_t Version = 0; // the tag's major version: 2, 3 or 4
+    std::vector<uint8_t> Data;
+};
+Id3v2Frame FindId3v2Frame(const uint8_t* data, uint64_t size, std::string_view id3,
+                          std::string_view id4);
 
 } // namespace zefrin

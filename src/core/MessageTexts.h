@@ -110,6 +110,7 @@ inline constexpr size_t MessageStringCount = 17;
     X(InvalidCueTooManyTracks, "invalid CUE file - too many tracks")                               \
     X(InvalidCueBadIndexOrder, "invalid CUE file - bad index order")                               \
     X(InvalidCueIndexOutOfRange, "invalid CUE file - index out of range")                          \
+    X(InvalidCueCdFrame, "invalid CUE file - line %s: \"%s\" counts more than 74 CD frames")    \
     X(CuePerformerAfterIndex, "CUE PERFORMER found after INDEX")                                   \
     X(CueSheetHasNoTrack, "The cue sheet \"%s\" has no track")                                     \
     X(CueTrackNamesClash, "Two tracks of the cue sheet would be written as \"%s\"")                \

@@ -2,6 +2,15 @@
 
 namespace zefrin {
 
+namespace {
+
+constexpr char32_t Windows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+} // namespace
+
 size_t Utf8SequenceLength(std::string_view text, size_t i)
 {
     const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
@@ -130,6 +139,38 @@ std::string Utf16ToUtf8(const uint8_t* bytes, size_t size, bool bigEndian)
     if (size % 2 != 0)
         AppendUtf8(result, ReplacementCharacter);
     return result;
+}
+
+std::string Windows1252ToUtf8(std::string_view bytes)
+{
+    std::string text;
+    text.reserve(bytes.size() + bytes.size() / 4);
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
+        AppendUtf8(text, c >= 0x80 && c < 0xA0 ? Windows1252High[c - 0x80] : char32_t(c));
+    }
+    return text;
+}
+
+std::u32string Utf8CodePoints(std::string_view text)
+{
+    std::u32string codes;
+    codes.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = Utf8SequenceLength(text, i);
+        if (length == 0) {
+            codes += char32_t(ReplacementCharacter);
+            ++i;
+            continue;
+        }
+        auto lead = static_cast<uint8_t>(text[i]);
+        char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        for (size_t k = 1; k < length; ++k)
+            code = (code << 6) | (static_cast<uint8_t>(text[i + k]) & 0x3F);
+        codes += code;
+        i += length;
+    }
+    return codes;
 }
 
 } // namespace zefrin

@@ -29,4 +29,11 @@ std::string ReplaceInvalidUtf8(std::string_view bytes);
 // become U+FFFD.
 std::string Utf16ToUtf8(const uint8_t* bytes, size_t size, bool bigEndian);
 
+// Windows-1252 text as UTF-8: Latin-1 with the printable characters at 0x80-0x9F; the five
+// bytes that code page leaves undefined keep their C1 code points.
+std::string Windows1252ToUtf8(std::string_view bytes);
+
+// The code points of well-formed UTF-8 text, U+FFFD for each byte that starts no sequence.
+std::u32string Utf8CodePoints(std::string_view text);
+
 } // namespace zefrin

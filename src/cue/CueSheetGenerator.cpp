@@ -31,10 +31,38 @@ std::string FullPath(const std::string& fileName)
     return full.string();
 }
 
+// The frame that the reader finds at `cdFrames` CD frames: milliseconds truncated, then
+// frames truncated.
+uint64_t FrameAtCdTime(const FrameHeader& reference, uint64_t cdFrames)
+{
+    const uint64_t ms = cdFrames * 1000 / 75;
+    return ms * reference.SampleRate / (uint64_t(SamplesPerFrame(reference)) * 1000);
+}
+
 } // namespace
 
+std::string CueIndexTime(const FrameHeader& reference, uint32_t frame, bool cdFrames)
+{
+    if (!cdFrames)
+        return FormatCueTime(reference, frame);
+    if (reference.SampleRate == 0 || SamplesPerFrame(reference) == 0)
+        return "00:00:00";
+    // From the CD frame the frame's start falls in, onwards to the first one read as the
+    // frame; a CD frame lasts less than a frame of Layer II or III, so at most a step or two.
+    uint64_t t = uint64_t(frame) * SamplesPerFrame(reference) * 75 / reference.SampleRate;
+    while (FrameAtCdTime(reference, t) < frame)
+        ++t;
+    if (t > 0 && FrameAtCdTime(reference, t) > frame)
+        --t;
+    char text[48];
+    std::snprintf(text, sizeof text, "%02llu:%02u:%02u",
+                  static_cast<unsigned long long>(t / (75 * 60)), unsigned(t / 75 % 60),
+                  unsigned(t % 75));
+    return text;
+}
+
 std::string CueSheetText(const FrameHeader& reference, const std::string& fileName,
-                         const std::vector<int32_t>& starts)
+                         const std::vector<int32_t>& starts, bool cdFrames)
 {
     std::string text = "FILE \"" + fileName + "\" BINARY\r\n";
     int track = 0;
@@ -42,7 +70,7 @@ std::string CueSheetText(const FrameHeader& reference, const std::string& fileNa
         char number[16];
         std::snprintf(number, sizeof number, "%02d", ++track);
         text += std::string("  TRACK ") + number + " AUDIO\r\n";
-        text += "    INDEX 01 " + FormatCueTime(reference, uint32_t(start)) + "\r\n";
+        text += "    INDEX 01 " + CueIndexTime(reference, uint32_t(start), cdFrames) + "\r\n";
     }
     return text;
 }
@@ -85,8 +113,10 @@ CueGeneration GenerateCueSheet(StreamModel& model, const EngineContext& context,
     }
 
     generation.Starts = FindSplitPoints(model, context.Settings);
+    generation.CdFrames = context.Settings.CheckBoxCueCdFrames != 0;
     WriteTextFile(generation.CueName,
-                  CueSheetText(model.Info.Reference, FullPath(fileName), generation.Starts),
+                  CueSheetText(model.Info.Reference, FullPath(fileName), generation.Starts,
+                               generation.CdFrames),
                   context.Texts, replaceExisting);
     return generation;
 }

@@ -21,9 +21,14 @@ inline constexpr int MaxCueTracks = 99;
 std::vector<int32_t> FindSplitPoints(const StreamModel& model, const SettingsRecord& settings);
 
 // The cue sheet text: the FILE line naming fileName, then TRACK nn AUDIO / INDEX 01 mm:ss:hh
-// for every start; lines end in CR LF.
+// for every start (mm:ss:ff in CD frames with `cdFrames`); lines end in CR LF.
 std::string CueSheetText(const FrameHeader& reference, const std::string& fileName,
-                         const std::vector<int32_t>& starts);
+                         const std::vector<int32_t>& starts, bool cdFrames = false);
+
+// The INDEX time of the frame `frame`: FormatCueTime's hundredths, or with `cdFrames` the
+// first CD frame (1/75 s) that a reader takes for this frame again. Where frames are shorter
+// than a CD frame (Layer I) and none does, the last CD frame before the frame's start.
+std::string CueIndexTime(const FrameHeader& reference, uint32_t frame, bool cdFrames);
 
 // The audio file's name with its extension replaced by ".cue".
 std::string CueSheetName(const std::string& fileName);
@@ -32,6 +37,7 @@ struct CueGeneration
 {
     std::string CueName;         // the file written
     std::vector<int32_t> Starts; // the track starts written
+    bool CdFrames = false;       // the times count CD frames (CheckBoxCueCdFrames)
     bool VolumeAnalysed = false; // the volume analysis ran (Normalisation is valid)
     NormalisationResult Normalisation;
     bool Declined = false; // a cue sheet was there and was not to be replaced: nothing done

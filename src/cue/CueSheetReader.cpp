@@ -3,6 +3,7 @@
 #include "CueSplitter.h"
 #include "core/Errors.h"
 #include "core/FrameHeader.h"
+#include "core/Unicode.h"
 #include "edit/TrimFigures.h"
 
 #include <algorithm>
@@ -74,10 +75,16 @@ uint64_t TimeField(std::string_view line, size_t position, const MessageTexts& t
 // longer than 144 ms. Kept below this, the milliseconds times a sample rate fit 64 bits.
 constexpr uint64_t MinutesCap = 1'000'000'000;
 
+// A CD frame is 1/75 s: frames 0 to 74 make a second.
+constexpr uint64_t CdFramesPerSecond = 75;
+
 // The milliseconds of the time after "INDEX 01 ". Two-digit minutes are read at fixed
 // places, as cue sheets have always been read; from 100 minutes on the minutes are all the
-// text before the first colon, and seconds and hundredths follow that colon.
-uint64_t IndexMilliseconds(std::string_view line, const MessageTexts& texts)
+// text before the first colon, and seconds and the last field follow that colon. The last
+// field is hundredths, or CD frames when `cdFrames` (truncated to whole milliseconds);
+// `refuseCdFrame` is raised for a CD frame field of 75 or more.
+uint64_t IndexMilliseconds(std::string_view line, bool cdFrames, const std::string& refuseCdFrame,
+                           const MessageTexts& texts)
 {
     constexpr size_t at = 9;
     size_t minutesEnd = at + 2;
@@ -88,8 +95,12 @@ uint64_t IndexMilliseconds(std::string_view line, const MessageTexts& texts)
                                  ? TimeField(line, at, texts)
                                  : Number(line.substr(at, minutesEnd - at), MinutesCap, texts);
     const uint64_t seconds = TimeField(line, minutesEnd + 1, texts);
-    const uint64_t hundredths = TimeField(line, minutesEnd + 4, texts);
-    return (minutes * 60 + seconds) * 1000 + hundredths * 10;
+    const uint64_t last = TimeField(line, minutesEnd + 4, texts);
+    if (!cdFrames)
+        return (minutes * 60 + seconds) * 1000 + last * 10;
+    if (last >= CdFramesPerSecond)
+        throw Error(refuseCdFrame);
+    return (minutes * 60 + seconds) * 1000 + last * 1000 / CdFramesPerSecond;
 }
 
 // MillisecondsToFrames, truncating as it does, for times past the 32 bits it takes.
@@ -116,24 +127,28 @@ class CueSheetReader
         : m_model(model)
         , m_texts(texts)
         , m_extension(SaveAsWav(model, settings, state) ? ".wav" : ".mp3")
+        , m_cdFrames(settings.CheckBoxCueCdFrames != 0)
     {
     }
 
-    void Line(std::string_view line);
+    // `number` counts the lines of the file from 1, for the messages that name one.
+    void Line(std::string_view line, size_t number);
     CueSheet Sheet;
 
   private:
-    void Index(std::string_view line);
+    void Index(std::string_view line, size_t number);
+    void Remark(std::string_view line);
 
     const StreamModel& m_model;
     const MessageTexts& m_texts;
     const std::string m_extension;
+    const bool m_cdFrames;
     bool m_fileSeen = false;
     std::string m_title;
     std::string m_performer; // pending until the track's INDEX 01
 };
 
-void CueSheetReader::Line(std::string_view line)
+void CueSheetReader::Line(std::string_view line, size_t number)
 {
     if (IsTrackLine(line)) {
         const int number = int(Sheet.Tracks.size()) + 1;
@@ -152,21 +167,45 @@ void CueSheetReader::Line(std::string_view line)
             m_performer = Value(line, "PERFORMER ");
         }
     } else if (StartsWith(line, "INDEX 01 ")) {
-        Index(line);
+        Index(line, number);
     } else if (StartsWith(line, "FILE ")) {
         m_fileSeen = true;
+    } else if (StartsWith(line, "REM ") && !m_fileSeen) {
+        Remark(line);
     }
+    // Everything else is ignored: INDEX 00 (the pre-gap stays with the track before),
+    // FLAGS, ISRC, CATALOG, SONGWRITER, and the REM lines of the tracks.
 }
 
-void CueSheetReader::Index(std::string_view line)
+// The album's REM lines that rippers write: "REM GENRE Rock", "REM DATE 1999",
+// "REM COMMENT \"...\"".
+void CueSheetReader::Remark(std::string_view line)
+{
+    const std::string_view rest = Stripped(line.substr(4));
+    const size_t blank = rest.find(' ');
+    if (blank == std::string_view::npos)
+        return;
+    const std::string_view key = rest.substr(0, blank);
+    std::string* field = key == "GENRE"     ? &Sheet.Genre
+                         : key == "DATE"    ? &Sheet.Date
+                         : key == "COMMENT" ? &Sheet.Comment
+                                            : nullptr;
+    if (field != nullptr)
+        *field = Value(rest, rest.substr(0, blank + 1));
+}
+
+void CueSheetReader::Index(std::string_view line, size_t number)
 {
     // The table holds 99 tracks; a longer sheet is refused whole, before any track is written.
     const size_t k = Sheet.Tracks.size();
     if (k >= size_t(MaxCueTracks))
         throw Error(m_texts.InvalidCueTooManyTracks);
 
-    const int64_t start =
-        MillisecondsToFrames64(m_model.Info.Reference, IndexMilliseconds(line, m_texts));
+    const std::string refuseCdFrame =
+        m_cdFrames ? FormatText(m_texts.InvalidCueCdFrame, {std::to_string(number), line})
+                   : std::string();
+    const int64_t start = MillisecondsToFrames64(
+        m_model.Info.Reference, IndexMilliseconds(line, m_cdFrames, refuseCdFrame, m_texts));
     if (k > 0 && Sheet.Tracks[k - 1].StartFrame >= start)
         throw Error(m_texts.InvalidCueBadIndexOrder);
     // A track starting at the end of the file would have no frame at all: its file would be
@@ -192,6 +231,18 @@ void CueSheetReader::Index(std::string_view line)
 
 } // namespace
 
+std::string DecodeCueSheetText(std::string_view bytes)
+{
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        return ReplaceInvalidUtf8(bytes.substr(3));
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))
+        return Utf16ToUtf8(data + 2, bytes.size() - 2, bytes[0] == '\xFE');
+    if (IsWellFormedUtf8(bytes))
+        return std::string(bytes);
+    return Windows1252ToUtf8(bytes);
+}
+
 CueSheet ReadCueSheet(const std::string& cueName, const StreamModel& model,
                       const SettingsRecord& settings, const EditState& state,
                       const MessageTexts& texts)
@@ -204,14 +255,19 @@ CueSheet ParseCueSheet(const std::string& text, const StreamModel& model,
                        const MessageTexts& texts)
 {
     CueSheetReader reader(model, settings, state, texts);
-    // A byte-order mark, as editors save UTF-8, would hide the keyword of the first line.
-    size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    while (at < text.size()) {
-        // Lines end in CR LF, LF or CR alike.
-        const size_t stop = text.find_first_of("\r\n", at);
-        const size_t end = stop == std::string::npos ? text.size() : stop;
-        reader.Line(Stripped(std::string_view(text).substr(at, end - at)));
+    // A byte-order mark would hide the keyword of the first line; other programs write
+    // UTF-16 or a Windows code page too.
+    const std::string decoded = DecodeCueSheetText(text);
+    size_t at = 0;
+    size_t number = 0;
+    while (at < decoded.size()) {
+        // Lines end in CR LF, LF or CR alike; CR LF counts as one line.
+        const size_t stop = decoded.find_first_of("\r\n", at);
+        const size_t end = stop == std::string::npos ? decoded.size() : stop;
+        reader.Line(Stripped(std::string_view(decoded).substr(at, end - at)), ++number);
         at = end + 1;
+        if (end + 1 < decoded.size() && decoded[end] == '\r' && decoded[end + 1] == '\n')
+            ++at;
     }
     return reader.Sheet;
 }

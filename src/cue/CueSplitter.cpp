@@ -2,6 +2,7 @@
 
 #include "CueFiles.h"
 #include "CueSheetGenerator.h"
+#include "TrackTags.h"
 #include "core/Errors.h"
 #include "core/SourceFile.h"
 #include "edit/FileWriter.h"
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +56,41 @@ bool ExtractEmbeddedCueSheet(const StreamModel& model, const EngineContext& cont
         return false;
     return WriteNewFile(cueName, reinterpret_cast<const uint8_t*>(sheet.data()), sheet.size(),
                         context.Texts);
+}
+
+// The cover picture of the source's ID3v2 tag as the tracks' tags carry it; empty when the
+// tracks get no tag, the source has no picture, or its tags are dropped from saves.
+std::vector<uint8_t> SourcePicture(const StreamModel& model, const SettingsRecord& settings,
+                                   const std::string& fileName)
+{
+    const TID3v2& tag = model.Id3v2;
+    if (settings.CheckBoxCueTagTracks == 0 || tag.TotalSize <= 0 || model.TagsKept == 0)
+        return {};
+    std::ifstream in(fileName, std::ios::binary);
+    std::vector<uint8_t> bytes(size_t(tag.TotalSize));
+    in.seekg(model.Info.RiffHeaderSize);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
+        return {};
+    return CoverPictureFrame(bytes.data(), bytes.size());
+}
+
+// The tags of track `index` into the writer's parameters: none without CheckBoxCueTagTracks,
+// no ID3v2 tag in front of a WAV header (as a save puts none there).
+void SetTrackTags(WriteParameters& parameters, const CueSheet& sheet, size_t index,
+                  const std::vector<uint8_t>& picture, const StreamModel& model,
+                  const SettingsRecord& settings, const EditState& state,
+                  const std::string& trackName)
+{
+    parameters.OwnId3v2.clear();
+    parameters.WriteOwnId3v1 = false;
+    if (settings.CheckBoxCueTagTracks == 0)
+        return;
+    if (!SaveAsWav(model, settings, state))
+        parameters.OwnId3v2 = TrackId3v2Tag(sheet, index, picture);
+    if (TrackGetsId3v1(model, settings)) {
+        parameters.WriteOwnId3v1 = true;
+        parameters.OwnId3v1 = TrackId3v1Record(sheet, index, settings, trackName);
+    }
 }
 
 std::string Joined(const std::string& performer, const std::string& title)
@@ -183,7 +220,7 @@ std::string TrackExtension(const CueTrack& track)
 
 SplitPlan PlanTracks(const CueSheet& sheet, const StreamModel& model, const EngineContext& context,
                      const EditState& state, const std::string& fileName, const SplitNaming& naming,
-                     SplitPlan plan)
+                     const std::vector<uint8_t>& picture, SplitPlan plan)
 {
     if (sheet.Tracks.empty())
         throw Error(FormatText(context.Texts.CueSheetHasNoTrack, {plan.CueName}));
@@ -202,7 +239,7 @@ SplitPlan PlanTracks(const CueSheet& sheet, const StreamModel& model, const Engi
     // count it either.
     SettingsRecord trackSettings = settings;
     trackSettings.CheckBoxRemoveLastFrame = -1;
-    // Tracks carry no tag (TrackWriterParameters): their sizes count none.
+    // Tracks carry none of the source's tags (TrackWriterParameters), only their own.
     trackSettings.RadioButtonID3Remove = 0;
     trackSettings.CheckBoxKeepID3v2 = 0;
     const int64_t trailingTags = int64_t(model.Info.ApeSize) + model.Info.LyricsSize;
@@ -237,15 +274,20 @@ SplitPlan PlanTracks(const CueSheet& sheet, const StreamModel& model, const Engi
         }
         UpdateDiskSpaceSavingDisplay(figures, model, trackSettings, planned.Begin, planned.End);
         planned.OutputFrameCount = figures.OutputFrameCount;
-        planned.PredictedSize = figures.PredictedSize - trailingTags;
+        WriteParameters tags;
+        SetTrackTags(tags, sheet, i, picture, model, settings, state, planned.Name);
+        planned.PredictedSize = figures.PredictedSize - trailingTags +
+                                int64_t(tags.OwnId3v2.size()) +
+                                (tags.WriteOwnId3v1 ? int64_t(tags.OwnId3v1.size()) : 0);
         plan.Tracks.push_back(planned);
     }
     return plan;
 }
 
 void SplitTracks(StreamModel& model, const EngineContext& context, EditState& state,
-                 const std::string& fileName, const SplitPlan& plan, const SplitControls& controls,
-                 int folder, bool replace, SplitResult& result,
+                 const std::string& fileName, const CueSheet& sheet,
+                 const std::vector<uint8_t>& picture, const SplitPlan& plan,
+                 const SplitControls& controls, int folder, bool replace, SplitResult& result,
                  std::optional<std::pair<int32_t, int32_t>>* lastPoints)
 {
     const SettingsRecord& settings = context.Settings;
@@ -255,7 +297,8 @@ void SplitTracks(StreamModel& model, const EngineContext& context, EditState& st
     int32_t begin = -1;
     int32_t end = -1;
     try {
-        for (const PlannedTrack& track : plan.Tracks) {
+        for (size_t i = 0; i < plan.Tracks.size(); ++i) {
+            const PlannedTrack& track = plan.Tracks[i];
             begin = track.Begin;
             end = track.End;
             if (lastPoints != nullptr)
@@ -274,6 +317,7 @@ void SplitTracks(StreamModel& model, const EngineContext& context, EditState& st
                                                 result.OutputFolder + track.Name, folder,
                                                 track.Name, edit));
             parameters.ReplaceExisting = replace;
+            SetTrackTags(parameters, sheet, i, picture, model, settings, state, track.Name);
             WriteEditedFile(model, context, state, parameters);
             result.Files.push_back(parameters.DestName);
         }
@@ -309,7 +353,8 @@ SplitPlan PlanSplit(const StreamModel& model, const EngineContext& context, cons
     }
     plan.Found = true;
     const CueSheet sheet = ParseCueSheet(text, model, context.Settings, state, context.Texts);
-    return PlanTracks(sheet, model, context, state, fileName, naming, plan);
+    return PlanTracks(sheet, model, context, state, fileName, naming,
+                      SourcePicture(model, context.Settings, fileName), plan);
 }
 
 SplitResult SplitByCueSheet(StreamModel& model, const EngineContext& context, EditState& state,
@@ -336,7 +381,8 @@ SplitResult SplitByCueSheet(StreamModel& model, const EngineContext& context, Ed
             ReadCueSheet(result.CueName, model, context.Settings, state, context.Texts);
         SplitPlan plan;
         plan.CueName = result.CueName;
-        plan = PlanTracks(sheet, model, context, state, fileName, naming, plan);
+        const std::vector<uint8_t> picture = SourcePicture(model, context.Settings, fileName);
+        plan = PlanTracks(sheet, model, context, state, fileName, naming, picture, plan);
         result.OutputFolder = plan.OutputFolder;
         // One level only; an existing folder is used as it is.
         const OutputFolderHandle folder(result.OutputFolder, context.Texts);
@@ -348,8 +394,8 @@ SplitResult SplitByCueSheet(StreamModel& model, const EngineContext& context, Ed
                 result.Declined = true;
         }
         if (!result.Declined)
-            SplitTracks(model, context, state, fileName, plan, controls, folder.Handle(), replace,
-                        result, lastPoints);
+            SplitTracks(model, context, state, fileName, sheet, picture, plan, controls,
+                        folder.Handle(), replace, result, lastPoints);
     } catch (...) {
         if (result.CueFromTag)
             unlink(result.CueName.c_str());

@@ -1,6 +1,7 @@
 // Splitting the opened file into one file per track of its cue sheet — the one beside the
 // file or the one embedded in its ID3v2 tag — each track written by the one writer with the
-// current volume, fades, added silence and cleanup, into a folder named after the album.
+// current volume, fades, added silence and cleanup, into a folder named after the album, and
+// tagged from the cue sheet (TrackTags.h) unless CheckBoxCueTagTracks is off.
 #pragma once
 
 #include "core/EngineContext.h"
@@ -11,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,17 +27,28 @@ struct CueTrack
     std::string Title;
 };
 
+// Texts are UTF-8 whatever the sheet's own encoding (DecodeCueSheetText).
 struct CueSheet
 {
     std::vector<CueTrack> Tracks; // at most 99
     std::string AlbumTitle;
     std::string AlbumPerformer;
+    // The REM lines that rippers write before the first FILE line.
+    std::string Genre;   // REM GENRE
+    std::string Date;    // REM DATE
+    std::string Comment; // REM COMMENT
 };
 
+// The text of a cue sheet file as UTF-8: after a byte-order mark of UTF-8, UTF-16LE or
+// UTF-16BE in that encoding; without one, UTF-8 when it is well formed, else Windows-1252.
+std::string DecodeCueSheetText(std::string_view bytes);
+
 // Reads a cue sheet for the opened stream (its frame count and reference header, and
-// SaveAsWav for the extension of the names). Raises the texts' InvalidCueFile and its kinds
-// (bad index order, index out of range, too many tracks), CuePerformerAfterIndex,
-// NotValidInteger naming an INDEX time that is not a number, and the file's own errors.
+// SaveAsWav for the extension of the names). The last field of an INDEX time counts
+// hundredths of a second, or CD frames of 1/75 s with CheckBoxCueCdFrames. Raises the
+// texts' InvalidCueFile and its kinds (bad index order, index out of range, too many tracks,
+// a CD frame field of 75 or more naming its line), CuePerformerAfterIndex, NotValidInteger
+// naming an INDEX time that is not a number, and the file's own errors.
 CueSheet ReadCueSheet(const std::string& cueName, const StreamModel& model,
                       const SettingsRecord& settings, const EditState& state,
                       const MessageTexts& texts);
@@ -93,7 +106,7 @@ struct PlannedTrack
     int32_t Begin = 0; // frames trimmed before and after the track, as the trim controls hold
     int32_t End = 0;
     int32_t OutputFrameCount = 0;
-    int64_t PredictedSize = 0;
+    int64_t PredictedSize = 0; // the track's own tags included
 };
 
 struct SplitPlan

@@ -213,6 +213,8 @@ int64_t Writer::BytesAfterLead() const
         bytes += m_info.ApeSize;
     if (m_p.WriteId3v1 && m_outId3v1Size > 0)
         bytes += std::min(m_outId3v1Size, int32_t(Id3v1RecordSize));
+    if (m_p.WriteOwnId3v1)
+        bytes += int64_t(m_p.OwnId3v1.size());
     return bytes;
 }
 
@@ -233,6 +235,8 @@ void Writer::WriteLead(OutputSink& sink)
                               reference.SampleRate, uint64_t(dataSize), std::max(frames, 1u),
                               std::max(FramesToMilliseconds(reference, frames), 1u));
             std::copy(header.begin(), header.end(), sink.Reserve(header.size()));
+        } else if (!m_p.OwnId3v2.empty()) {
+            sink.Put(m_p.OwnId3v2.data(), m_p.OwnId3v2.size());
         } else if (m_outId3v2Size > 0) {
             const TID3v2& tag = m_model.Id3v2;
             CheckSourceRange(uint64_t(m_info.RiffHeaderSize), uint64_t(m_outId3v2Size));
@@ -372,6 +376,8 @@ void Writer::WriteTrail(OutputSink& sink)
         const auto size = uint32_t(std::min(m_outId3v1Size, int32_t(Id3v1RecordSize)));
         std::copy_n(m_info.Id3v1.begin(), size, sink.Reserve(size));
     }
+    if (m_p.WriteOwnId3v1)
+        std::copy(m_p.OwnId3v1.begin(), m_p.OwnId3v1.end(), sink.Reserve(m_p.OwnId3v1.size()));
     if (m_p.ShowProgressBar)
         ShowProgress(m_model, m_context.Pump, uint32_t(m_p.CopyCount));
 }

@@ -17,10 +17,12 @@
 #include "core/EngineContext.h"
 #include "core/StreamModel.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <fcntl.h>
 #include <string>
+#include <vector>
 
 namespace zefrin {
 
@@ -63,6 +65,11 @@ struct WriteParameters
     bool AllowSeekFrame = true;
     bool CloseAfterwards = false;
     std::string EditName; // the name the window shows, for ID3v1 from the name
+    // Tags the caller made (a cue track's), in place of the source's: an ID3v2 tag where the
+    // source's would go (not in front of a WAV header), and an ID3v1 record at the end.
+    std::vector<uint8_t> OwnId3v2;
+    bool WriteOwnId3v1 = false;
+    std::array<uint8_t, 128> OwnId3v1{};
 };
 
 struct WriteResult

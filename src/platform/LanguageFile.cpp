@@ -2,6 +2,7 @@
 
 #include "IniFile.h"
 #include "core/Errors.h"
+#include "core/Unicode.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,26 +13,6 @@ namespace zefrin {
 namespace fs = std::filesystem;
 
 namespace {
-
-// Windows-1252 at 0x80-0x9F; the five bytes it leaves undefined keep their C1 code points.
-constexpr char32_t Windows1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-void AppendUtf8(std::string& text, char32_t c)
-{
-    if (c < 0x80) {
-        text += char(c);
-    } else if (c < 0x800) {
-        text += char(0xC0 | (c >> 6));
-        text += char(0x80 | (c & 0x3F));
-    } else {
-        text += char(0xE0 | (c >> 12));
-        text += char(0x80 | ((c >> 6) & 0x3F));
-        text += char(0x80 | (c & 0x3F));
-    }
-}
 
 char AsciiLower(char c)
 {
@@ -189,13 +170,7 @@ std::string LanguageFileText(std::string_view bytes)
             bytes.remove_prefix(3);
         return std::string(bytes);
     }
-    std::string text;
-    text.reserve(bytes.size() + bytes.size() / 4);
-    for (char byte : bytes) {
-        const auto c = static_cast<unsigned char>(byte);
-        AppendUtf8(text, c >= 0x80 && c < 0xA0 ? Windows1252High[c - 0x80] : char32_t(c));
-    }
-    return text;
+    return Windows1252ToUtf8(bytes);
 }
 
 LanguageFile LanguageFile::FromBytes(std::string_view bytes)

@@ -37,6 +37,11 @@ struct SettingsRecord
     int32_t CheckBoxDisableSilenceDetectionBeginning_mp3PRO = 0;
     int32_t SpinEditMinimumCueTrackLength = 0;
     int32_t RadioGroupCueSplit = 0;
+    // Cue sheet times count their last field in CD frames of 1/75 s, read and written.
+    int32_t CheckBoxCueCdFrames = 0;
+    // Split tracks get an ID3v2.3 tag from the cue sheet (and an ID3v1 record when a save
+    // would write one).
+    int32_t CheckBoxCueTagTracks = 0;
     int32_t RadioGroupTrimAggressivity = 0;
     int32_t ComboBoxAddSilenceBeginning = 0;
     int32_t ComboBoxAddSilenceEnd = 0;

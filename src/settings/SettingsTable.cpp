@@ -49,7 +49,7 @@ constexpr bool InRange(const SettingRow& row, int32_t value)
 #define SETTING_ROW(name, kind, defaultValue, range) \
     SettingRow{#name, K::kind, defaultValue, range, &R::name}
 
-constexpr std::array<SettingRow, 56> Rows = {{
+constexpr std::array<SettingRow, 58> Rows = {{
     SETTING_ROW(CheckBoxAskBeforeExiting,                        Flag,           Off, FlagValues),
     SETTING_ROW(CheckBoxOverwriteAsk,                            Flag,           Off, FlagValues),
     SETTING_ROW(CheckBoxWarnWhenMissingFH,                       Flag,           On,  FlagValues),
@@ -76,6 +76,8 @@ constexpr std::array<SettingRow, 56> Rows = {{
     SETTING_ROW(CheckBoxDisableSilenceDetectionBeginning_mp3PRO, Flag,           On,  FlagValues),
     SETTING_ROW(SpinEditMinimumCueTrackLength,                   Spin,           60,  NoLimits),
     SETTING_ROW(RadioGroupCueSplit,                              RadioIndex,     0,   Items(2)),
+    SETTING_ROW(CheckBoxCueCdFrames,                             Flag,           Off, FlagValues),
+    SETTING_ROW(CheckBoxCueTagTracks,                            Flag,           On,  FlagValues),
     SETTING_ROW(RadioGroupTrimAggressivity,                      RadioIndex,     0,   Items(3)),
     SETTING_ROW(ComboBoxAddSilenceBeginning,                     Combo,          0,   Items(27)),
     SETTING_ROW(ComboBoxAddSilenceEnd,                           Combo,          0,   Items(27)),

@@ -618,6 +618,13 @@ QWidget* OptionsWindow::BuildCuePage()
     layout->addWidget(
         RadioItems("RadioGroupCueSplit", tr("How should the splitting occur?"),
                    {tr("Save each track fully"), tr("Limit each track to 30 seconds, centered")}));
+    layout->addWidget(FlagBox("CheckBoxCueTagTracks",
+                              tr("Tag each track with the title, performer, album and track "
+                                 "number of the cue file")));
+    layout->addWidget(
+        FlagBox("CheckBoxCueCdFrames",
+                tr("Cue times count CD frames (1/75 s), as CD rippers write them, instead of "
+                   "hundredths of a second")));
     layout->addStretch(1);
     return page;
 }

@@ -18,6 +18,14 @@ namespace fs = std::filesystem;
 constexpr size_t SamplesPerFrame = 1152; // MPEG-1 Layer III, mono
 constexpr size_t Mp3WavHeaderBytes = 58;
 
+// The bytes of the ID3v2 tag at the start of a file, 0 without one.
+size_t Id3v2Size(const test::Bytes& file)
+{
+    if (file.size() < 10 || std::string(file.begin(), file.begin() + 3) != "ID3")
+        return 0;
+    return 10 + (size_t(file[6]) << 21 | size_t(file[7]) << 14 | size_t(file[8]) << 7 | file[9]);
+}
+
 class CueAlbumTest : public ::testing::Test
 {
   protected:
@@ -60,7 +68,9 @@ class CueAlbumTest : public ::testing::Test
     // step.
     void ExpectSourceFrames(const fs::path& track, int32_t start, int32_t count)
     {
-        const test::Bytes bytes = test::ReadFileBytes(track);
+        // The track's own ID3v2 tag goes first.
+        test::Bytes bytes = test::ReadFileBytes(track);
+        bytes.erase(bytes.begin(), bytes.begin() + long(Id3v2Size(bytes)));
         const test::Bytes source = test::ReadFileBytes(s_album);
         FrameHeader info;
         ASSERT_TRUE(bytes.size() >= 4 && DecodeFrameHeader(info, LoadHeaderWord(bytes.data())));
@@ -250,7 +260,7 @@ uint32_t Big32(const test::Bytes& b, size_t at)
 StatedSizes Stated(const test::Bytes& file, bool wav)
 {
     StatedSizes sizes;
-    size_t frame = 0;
+    size_t frame = Id3v2Size(file);
     if (wav) {
         EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "RIFF");
         sizes.RiffSize = Little32(file, 4);
@@ -303,7 +313,8 @@ TEST_F(CueAlbumTest, IncompleteLastFrameIsNotCountedInTheLastTrack)
     const SplitResult split = Split(path);
     ASSERT_EQ(split.Files.size(), 2u);
     const test::Bytes last = test::ReadFileBytes(split.Files[1]);
-    EXPECT_EQ(Stated(last, false).InfoBytes, last.size());
+    // The audio alone: the track's ID3v2 tag is not counted.
+    EXPECT_EQ(Stated(last, false).InfoBytes, last.size() - Id3v2Size(last));
     // The window's figures for the last track's trimming points do count the tail, as a
     // Save with those points would copy it.
     EXPECT_EQ(m_file.State.IncludeIncompleteTail, 1);
@@ -377,9 +388,9 @@ TEST_F(CueAlbumTest, GenerationRefusals)
     }
 }
 
-// The WAV header of a track must count the bytes of the track file, but the writer takes them
-// from the figures, which count the source's ID3v1 record (and APE block) that a track does
-// not get. Disabled until the writer derives the size from what it writes.
+// The WAV header of a track counts the bytes of the track file: its own ID3v1 record (the
+// source has one, so a save would keep one), not the source's. The Info frame counts the
+// audio alone.
 TEST_F(CueAlbumTest, WavTracksOfATaggedSourceStateTheirOwnSizes)
 {
     const fs::path path = m_dir / "album.mp3";
@@ -398,7 +409,8 @@ TEST_F(CueAlbumTest, WavTracksOfATaggedSourceStateTheirOwnSizes)
         const StatedSizes sizes = Stated(file, true);
         EXPECT_EQ(sizes.RiffSize, file.size() - 8) << track;
         EXPECT_EQ(sizes.DataSize, file.size() - Mp3WavHeaderBytes) << track;
-        EXPECT_EQ(sizes.InfoBytes, file.size() - Mp3WavHeaderBytes) << track;
+        EXPECT_EQ(sizes.InfoBytes, file.size() - Mp3WavHeaderBytes - 128) << track;
+        EXPECT_EQ(std::string(file.end() - 128, file.end() - 125), "TAG") << track;
     }
 }
 

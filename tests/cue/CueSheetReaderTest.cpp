@@ -2,6 +2,7 @@
 // is refused.
 #include "CueFixtures.h"
 #include "core/Errors.h"
+#include "core/Unicode.h"
 #include "cue/CueFiles.h"
 #include "cue/CueSheetGenerator.h"
 #include "cue/CueSplitter.h"
@@ -158,6 +159,148 @@ TEST_F(CueSheetReaderTest, ByteOrderMarkBeforeTheFirstLine)
     EXPECT_EQ(Read(test::CueText({"TITLE \"" + mark + "A\""})).AlbumTitle, mark + "A");
     EXPECT_EQ(Starts(Read(mark + "INDEX 01 00:00:00\r\n" + mark + "INDEX 01 00:01:00")),
               std::vector<int32_t>{0});
+}
+
+// The same sheet as other programs save it: every encoding gives the same letters.
+TEST_F(CueSheetReaderTest, EncodingsOfOtherProgramsKeepTheLetters)
+{
+    // "Café Ñandú – Été" with an en dash, which Windows-1252 holds at 0x96.
+    const std::string utf8 =
+        test::CueText({"PERFORMER \"Café Ñandú\"", "TITLE \"Été – Live\"", "FILE \"a.mp3\" MP3",
+                       "TRACK 01 AUDIO", "TITLE \"Déjà vu\"", "INDEX 01 00:00:00"});
+    const auto utf16 = [&](bool bigEndian) {
+        std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const char32_t c : Utf8CodePoints(utf8)) {
+            const char high = char(c >> 8), low = char(c & 0xFF);
+            out += bigEndian ? high : low;
+            out += bigEndian ? low : high;
+        }
+        return out;
+    };
+    const std::string cp1252 =
+        test::CueText({"PERFORMER \"Caf\xE9 \xD1"
+                       "and\xFA\"",
+                       "TITLE \"\xC9t\xE9 \x96 Live\"", "FILE \"a.mp3\" MP3", "TRACK 01 AUDIO",
+                       "TITLE \"D\xE9j\xE0 vu\"", "INDEX 01 00:00:00"});
+    const std::pair<const char*, std::string> cases[] = {
+        {"UTF-8", utf8},
+        {"UTF-8 with byte-order mark", "\xEF\xBB\xBF" + utf8},
+        {"UTF-16LE", utf16(false)},
+        {"UTF-16BE", utf16(true)},
+        {"Windows-1252", cp1252},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        const CueSheet sheet = Read(bytes);
+        EXPECT_EQ(sheet.AlbumPerformer, "Café Ñandú");
+        EXPECT_EQ(sheet.AlbumTitle, "Été – Live");
+        EXPECT_EQ(Names(sheet), std::vector<std::string>{"01 Déjà vu.mp3"});
+    }
+}
+
+// A sheet as CD rippers write it: REM lines, a catalogue, flags, ISRC codes, songwriters and
+// pre-gaps are read or passed over, and times count CD frames.
+TEST_F(CueSheetReaderTest, RippersSheetWithCdFrames)
+{
+    m_settings.CheckBoxCueCdFrames = -1;
+    const CueSheet sheet = Read(test::CueText({
+        "REM GENRE \"Progressive Rock\"",
+        "REM DATE 1999",
+        "REM DISCID 860B640B",
+        "REM COMMENT \"Ripped twice\"",
+        "CATALOG 0724384260920",
+        "PERFORMER \"Band\"",
+        "TITLE \"Album\"",
+        "SONGWRITER \"Writer\"",
+        "FILE \"Band - Album.wav\" WAVE",
+        "  TRACK 01 AUDIO",
+        "    TITLE \"One\"",
+        "    PERFORMER \"Band\"",
+        "    SONGWRITER \"Writer\"",
+        "    ISRC GBAYE9900001",
+        "    FLAGS DCP",
+        "    INDEX 01 00:00:00",
+        "  TRACK 02 AUDIO",
+        "    TITLE \"Two\"",
+        "    PERFORMER \"Guest\"",
+        "    REM COMMENT \"not the album's\"",
+        "    INDEX 00 00:09:30",
+        "    INDEX 01 00:10:74",
+        "  TRACK 03 AUDIO",
+        "    TITLE \"Three\"",
+        "    INDEX 01 04:10:36",
+    }));
+    EXPECT_EQ(sheet.Genre, "Progressive Rock");
+    EXPECT_EQ(sheet.Date, "1999");
+    EXPECT_EQ(sheet.Comment, "Ripped twice");
+    EXPECT_EQ(Names(sheet), (std::vector<std::string>{"01 Band - One.mp3", "02 Guest - Two.mp3",
+                                                      "03 Three.mp3"}));
+    // 00:10:74 is 10 s + 74/75 s = 10986 ms: frame 420 (10.74 s would be frame 411);
+    // 04:10:36 is 250480 ms: frame 9588, the last.
+    EXPECT_EQ(Starts(sheet), (std::vector<int32_t>{0, 420, 9588}));
+}
+
+// The last field as CD frames or hundredths: milliseconds = seconds x 1000 + field x 1000 / 75
+// (truncated) with the option, + field x 10 without. A field of 75 or more is no CD frame.
+TEST_F(CueSheetReaderTest, LastFieldInCdFramesOrHundredths)
+{
+    struct Case
+    {
+        const char* Time;
+        int32_t Hundredths; // the start frame without the option
+        int32_t CdFrames;   // with it; -1 refused
+    };
+    const Case cases[] = {
+        {"00:00:01", 0, 0},     {"00:01:00", 38, 38},  {"00:10:37", 396, 401},
+        {"00:10:74", 411, 420}, {"00:10:75", 411, -1}, {"00:10:99", 420, -1},
+        {"100:00:74", -2, -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Time);
+        const std::string text = test::CueText(
+            {"FILE \"a.mp3\" MP3", "TRACK 01 AUDIO", "INDEX 01 00:00:00", "TRACK 02 AUDIO",
+             "INDEX 00 00:00:00", "INDEX 01 " + std::string(c.Time)});
+        for (const bool cd : {false, true}) {
+            m_settings.CheckBoxCueCdFrames = cd ? -1 : 0;
+            const int32_t expected = cd ? c.CdFrames : c.Hundredths;
+            if (expected == -2) {
+                EXPECT_EQ(Refusal(text), "invalid CUE file - index out of range");
+            } else if (expected < 0) {
+                // Named by its line: the sixth of the file.
+                EXPECT_EQ(Refusal(text), "invalid CUE file - line 6: \"INDEX 01 " +
+                                             std::string(c.Time) +
+                                             "\" counts more than 74 CD frames");
+            } else if (expected == 0) {
+                EXPECT_EQ(Refusal(text), "invalid CUE file - bad index order");
+            } else {
+                EXPECT_EQ(Starts(Read(text)), (std::vector<int32_t>{0, expected}));
+            }
+        }
+    }
+    // Lines are counted alike whatever ends them.
+    m_settings.CheckBoxCueCdFrames = -1;
+    EXPECT_EQ(Refusal("REM a\r\nREM b\nREM c\rINDEX 01 00:00:80\r\n"),
+              "invalid CUE file - line 4: \"INDEX 01 00:00:80\" counts more than 74 CD frames");
+}
+
+// A sheet written with CD frames reads back to the very frame, for frames longer than a CD
+// frame at every sample rate of Layer III.
+TEST_F(CueSheetReaderTest, CdFrameSheetsReadBackExactly)
+{
+    m_settings.CheckBoxCueCdFrames = -1;
+    // MPEG-1 at 44.1, 48 and 32 kHz; MPEG-2 at 22.05 kHz; MPEG-2.5 at 8 kHz.
+    for (const uint32_t word : {0x6490FBFFu, 0x6494FBFFu, 0x6498FBFFu, 0x6490F3FFu, 0x6488E3FFu}) {
+        SCOPED_TRACE(word);
+        ASSERT_TRUE(DecodeFrameHeader(m_model->Info.Reference, word));
+        m_model->Info.FrameCount = 200000;
+        for (int32_t frame = 1; frame < 200000; frame += frame < 3000 ? 1 : 997) {
+            const std::string time = CueIndexTime(m_model->Info.Reference, uint32_t(frame), true);
+            const CueSheet sheet =
+                ParseCueSheet(test::CueText({"INDEX 01 00:00:00", "INDEX 01 " + time}), *m_model,
+                              m_settings, m_state, m_texts);
+            ASSERT_EQ(Starts(sheet), (std::vector<int32_t>{0, frame})) << time;
+        }
+    }
 }
 
 TEST_F(CueSheetReaderTest, LineEndsBlanksAndCaseOfKeywords)

@@ -188,7 +188,7 @@ completion() {
     expect_equal "zefrin-cli info --j" "--jobs --json" "$(offers zefrin-cli info --j)"
     expect_equal "zefrin-cli split --s" "--seamless --set --settings" \
         "$(offers zefrin-cli split --s)"
-    expect_equal "zefrin-cli cue --" "--dry-run --force --help --json --quiet --set --settings --user-settings" \
+    expect_equal "zefrin-cli cue --" "--cd-frames --dry-run --force --help --json --quiet --set --settings --user-settings" \
         "$(offers zefrin-cli cue --)"
     expect_equal "zefrin-cli info --set CheckBoxClean" "CheckBoxCleanup=" \
         "$(offers zefrin-cli info --set CheckBoxClean)"

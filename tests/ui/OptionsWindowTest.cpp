@@ -361,6 +361,25 @@ class OptionsWindowTest : public QObject
         QCOMPARE(m_host.LanguageDialogs, 1);
     }
 
+    // The cue sheet settings sit on the Cue page: tagging on, CD frames off by default.
+    void cueSettingsOnTheCuePage()
+    {
+        Window().ShowSettings(DefaultSettings());
+        Show();
+        QWidget* page = Find<QWidget>("TabSheetCue");
+        auto* tags = OnItsPage<QCheckBox>("CheckBoxCueTagTracks");
+        auto* cdFrames = Find<QCheckBox>("CheckBoxCueCdFrames");
+        QVERIFY(page->isAncestorOf(tags));
+        QVERIFY(page->isAncestorOf(cdFrames));
+        QVERIFY(tags->isVisible() && cdFrames->isVisible());
+        QVERIFY(tags->isChecked());
+        QVERIFY(!cdFrames->isChecked());
+        QTest::mouseClick(cdFrames, Qt::LeftButton, {}, QPoint(5, cdFrames->height() / 2));
+        QTest::mouseClick(tags, Qt::LeftButton, {}, QPoint(5, tags->height() / 2));
+        QVERIFY(Collected().CheckBoxCueCdFrames != 0);
+        QCOMPARE(Collected().CheckBoxCueTagTracks, 0);
+    }
+
     void shownRecordIsCollectedBack_data()
     {
         QTest::addColumn<int>("variant");
