@@ -394,6 +394,12 @@ std::string EditSession::ProposedSaveAsName(std::optional<bool> wav)
     return zefrin::ProposedSaveAsName(m_opened.EditName, *m_model, m_settings, state);
 }
 
+std::string EditSession::ProposedSaveAsPath(std::optional<bool> wav)
+{
+    const std::string name = ProposedSaveAsName(wav);
+    return (std::filesystem::path(m_fileName).parent_path() / name).string();
+}
+
 SaveOutcome EditSession::SaveAs(const std::string& destName, std::optional<bool> wav,
                                 bool replaceExisting)
 {

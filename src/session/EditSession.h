@@ -170,6 +170,8 @@ class EditSession
     SaveOutcome PredictSave(std::optional<bool> wav = std::nullopt) const;
     // The name the Save As dialog proposes, for the type `wav` (nothing: the preset type).
     std::string ProposedSaveAsName(std::optional<bool> wav = std::nullopt);
+    // The same name in the opened file's folder: where the Save As dialog starts.
+    std::string ProposedSaveAsPath(std::optional<bool> wav = std::nullopt);
     // The file type Save As presets (SaveAsWav without an override).
     bool PresetWav() const;
 

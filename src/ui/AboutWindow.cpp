@@ -1,5 +1,6 @@
 #include "AboutWindow.h"
 
+#include "ControlNames.h"
 #include "UrlLabel.h"
 
 #include <QApplication>
@@ -14,15 +15,6 @@
 namespace zefrin {
 
 namespace {
-
-// Texts that are never translated carry tag 1.
-constexpr int TagFixedText = 1;
-
-template <class Control> Control* Named(Control* control, const char* name)
-{
-    control->setObjectName(QString::fromLatin1(name));
-    return control;
-}
 
 // A read-only memo filling its page: no tab stop, arrow cursor, the menu's background and a
 // 13-pixel font.
@@ -55,7 +47,8 @@ QWidget* Page(const char* name, QWidget* content)
 } // namespace
 
 AboutWindow::AboutWindow(const QString& caption, std::function<int32_t()> colorClassicTheme)
-    : ColouredWindow(QStringLiteral("FormAbout"), tr("About"), std::move(colorClassicTheme))
+    : ColouredWindow(QStringLiteral("FormAbout"), QStringLiteral("About"),
+                     std::move(colorClassicTheme))
 {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -71,35 +64,39 @@ AboutWindow::AboutWindow(const QString& caption, std::function<int32_t()> colorC
     layout->addWidget(title);
 
     auto* softType =
-        Named(new QLabel(tr("Zefrin is free to use and to pass on.")), "LabelSoftType");
-    softType->setProperty("tag", TagFixedText);
+        Named(new QLabel(QStringLiteral("Zefrin is free to use and to pass on.")), "LabelSoftType");
+    softType->setProperty(TagProperty, TagFixedText);
     softType->setAlignment(Qt::AlignCenter);
     layout->addWidget(softType);
 
     auto* pages = Named(new QTabWidget, "PageControl");
-    QPlainTextEdit* description =
-        Memo("MemoDescription",
-             {tr("Zefrin can clean up, trim, amplify and fade-in/out your MP3s."), QString(),
-              tr("Cleaning is useful on most MP3s and reduces the file size. Trimming is useful on "
-                 "files that contain unwanted noises or sounds. Amplifying is useful on low volume "
-                 "MP3s."),
-              QString(),
-              tr("Zefrin works precisely on MPEG frame boundaries. For more information, check out "
-                 "the URLs below. And feel free to e-mail me (English only please!).")});
+    QPlainTextEdit* description = Memo(
+        "MemoDescription",
+        {QStringLiteral("Zefrin can clean up, trim, amplify and fade-in/out your MP3s."), QString(),
+         QStringLiteral(
+             "Cleaning is useful on most MP3s and reduces the file size. Trimming is useful on "
+             "files that contain unwanted noises or sounds. Amplifying is useful on low volume "
+             "MP3s."),
+         QString(),
+         QStringLiteral(
+             "Zefrin works precisely on MPEG frame boundaries. For more information, check out "
+             "the URLs below. And feel free to e-mail me (English only please!).")});
     description->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QPlainTextEdit* disclaimer = Memo(
         "MemoDisclaimer",
-        {tr("This software and all the accompanying files are provided \"as is\" and without any "
-            "warranties expressed or implied including but not limited to implied warranties of "
-            "merchantability and fitness for a particular purpose."),
+        {QStringLiteral(
+             "This software and all the accompanying files are provided \"as is\" and without any "
+             "warranties expressed or implied including but not limited to implied warranties of "
+             "merchantability and fitness for a particular purpose."),
          QString(),
-         tr("In no event will the author be liable for any damages whatsoever (including without "
-            "limitation, damages for loss of business profits, business interruption, loss of "
-            "business information, or any other pecuniary loss) arising out of the use or "
-            "inability to use this product.")});
+         QStringLiteral(
+             "In no event will the author be liable for any damages whatsoever (including without "
+             "limitation, damages for loss of business profits, business interruption, loss of "
+             "business information, or any other pecuniary loss) arising out of the use or "
+             "inability to use this product.")});
     disclaimer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    pages->addTab(Page("TabSheetDescription", description), tr("Description"));
-    pages->addTab(Page("TabSheetDisclaimer", disclaimer), tr("Disclaimer"));
+    pages->addTab(Page("TabSheetDescription", description), QStringLiteral("Description"));
+    pages->addTab(Page("TabSheetDisclaimer", disclaimer), QStringLiteral("Disclaimer"));
     layout->addWidget(pages);
     SetPageControl(pages);
 
@@ -113,13 +110,13 @@ AboutWindow::AboutWindow(const QString& caption, std::function<int32_t()> colorC
     auto* mailUrl = Named(new UrlLabel(eMail), "Url_email");
     mailUrl->SetURL(QStringLiteral("mailto:") + eMail + QStringLiteral("?subject=") + caption);
     const std::pair<QLabel*, UrlLabel*> rows[] = {
-        {Named(new QLabel(tr("Web page:")), "LabelMainURL"), mainUrl},
-        {Named(new QLabel(tr("e-mail:")), "LabelEMail"), mailUrl},
+        {Named(new QLabel(QStringLiteral("Web page:")), "LabelMainURL"), mainUrl},
+        {Named(new QLabel(QStringLiteral("e-mail:")), "LabelEMail"), mailUrl},
     };
     for (int row = 0; row < 2; ++row) {
         auto [label, link] = rows[row];
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        link->setProperty("tag", TagFixedText);
+        link->setProperty(TagProperty, TagFixedText);
         links->addWidget(label, row, 0);
         links->addWidget(link, row, 1, Qt::AlignLeft);
     }

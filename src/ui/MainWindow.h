@@ -84,6 +84,24 @@ class MainWindow : public QMainWindow, public OptionsHost
     void startupFileDone(double milliseconds);
 
   public:
+    // What opens an external preview file; the desktop's default handler unless set.
+    void SetUrlOpener(std::function<void(const QUrl&)> opener) { m_urlOpener = std::move(opener); }
+    // Where Shift and Ctrl are read at a preview click; the keyboard's state unless set.
+    void SetModifierQuery(std::function<Qt::KeyboardModifiers()> query)
+    {
+        m_modifierQuery = std::move(query);
+    }
+    // Clips handed to the internal player whose end has not been reported yet.
+    int PendingPlaybacks() const { return m_pendingPlaybacks; }
+
+  protected:
+    bool event(QEvent* event) override;
+    // Key preview: every key of the window's controls passes here first.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    // The window's commands: the menu, the buttons and the keys run them.
     void MenuOpenClick();
     void MenuSaveClick();
     void MenuSaveAsClick();
@@ -97,6 +115,17 @@ class MainWindow : public QMainWindow, public OptionsHost
     void ButtonAdvancedInfoClick();
     void ButtonTrimSilenceClick();
     void ButtonAutoVolumeClick();
+    // F5, Ctrl+T, Ctrl+G, Ctrl+U, Esc, "[" and "]".
+    void EndFromBegin();
+    void ToggleTagsKept();
+    void GenerateCueSheet();
+    void SplitByCueSheet();
+    void EscapeKey();
+    void TestBeginKey();
+    void TestEndKey();
+    // A beep for a command that refused (busy, no file, nothing to work on).
+    void BeepWhenRefused(CommandOutcome outcome);
+
     // The media-player link: the poll (every 500 ms while a file is open, and once at the
     // opening) and the two "W" buttons, which take the player's position as the begin or the
     // end trimming point.
@@ -116,27 +145,16 @@ class MainWindow : public QMainWindow, public OptionsHost
     // The end of a clip of the internal player (a Done of AudioOut).
     void OnWaveOutDone();
     void DeletePreviewFiles();
-    // Clips handed to the internal player whose end has not been reported yet.
-    int PendingPlaybacks() const { return m_pendingPlaybacks; }
-    // What opens an external preview file; the desktop's default handler unless set.
-    void SetUrlOpener(std::function<void(const QUrl&)> opener) { m_urlOpener = std::move(opener); }
-    // Where Shift and Ctrl are read at a preview click; the keyboard's state unless set.
-    void SetModifierQuery(std::function<Qt::KeyboardModifiers()> query)
-    {
-        m_modifierQuery = std::move(query);
-    }
 
-  protected:
-    bool event(QEvent* event) override;
-    // Key preview: every key of the window's controls passes here first.
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-  private:
     void BuildControls();
     QWidget* BuildInformation();
     QWidget* BuildTrim();
+    QTabWidget* BuildTrimPages();
+    QBoxLayout* BuildTrimButtons();
     QWidget* BuildVolume();
+    enum class FadeControl { In, Out };
+    // A fade group: its track bar (returned) and its black image, into `layout`.
+    QSlider* BuildFade(QBoxLayout* layout, FadeControl which);
     void BuildMenu();
     void MakeSession();
     void SizeTrimTabs();
@@ -213,6 +231,7 @@ class MainWindow : public QMainWindow, public OptionsHost
     QLabel* m_panelVolume = nullptr;
     QLabel* m_panelVolumeMax = nullptr;
     QWidget* m_panelVolumeNormalization = nullptr;
+    std::array<QWidget*, 2> m_fadeImages{}; // ImageFadeInBlack, ImageFadeOutBlack
     QAction* m_menuOpen = nullptr;
     QAction* m_menuSave = nullptr;
     QAction* m_menuSaveAs = nullptr;
@@ -223,6 +242,7 @@ class MainWindow : public QMainWindow, public OptionsHost
     QPushButton* m_playerEnd = nullptr;   // BitBtnWinAmpGetTrimEnd
 
     bool m_activated = false;
+    bool m_positionStored = false; // a first start centres the window
     bool m_painted = false;
     uint64_t m_advancedInfoRevision = 0;
     bool m_showing = false; // the window sets controls itself: their change signals are no user's

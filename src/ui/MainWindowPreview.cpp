@@ -64,9 +64,10 @@ bool MainWindow::PlayPreview(const PreviewClip& clip, bool louder)
     }
     bool external = Settings().RadioGroupPreviewMode == 0;
     if (!external && m_session->Model().Info.Reference.Layer != LayerIII) {
+        const std::string question = JoinMessageLines(
+            {m_texts.PreviewNeedsLayerIII, std::string(), m_texts.PreviewUseExternalPlayer});
         if (m_dialogs.Message(this, QMessageBox::Question, BoxTitle,
-                              tr("The internal player can only be used for layer III "
-                                 "files.\n\nDo you want to use the external player instead?"),
+                              QString::fromStdString(question),
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
             return false;
         UseExternalPlayer();

@@ -1,5 +1,6 @@
 #include "Translation.h"
 
+#include "ControlNames.h"
 #include "MainWindow.h"
 #include "RadioGroup.h"
 #include "UrlLabel.h"
@@ -151,7 +152,7 @@ QList<QAction*> MenuItems(const QWidget& window)
 
 int TagOf(const QWidget& control)
 {
-    return control.property("tag").toInt();
+    return control.property(TagProperty).toInt();
 }
 
 bool IsTextEntry(const QWidget& control)
@@ -228,14 +229,14 @@ std::optional<QString> TranslatableCaption(QWidget& control)
 
 QString HintOf(const QWidget& control)
 {
-    const QVariant held = control.property("hint");
+    const QVariant held = control.property(HintProperty);
     return held.isValid() ? held.toString() : control.toolTip();
 }
 
 void SetHint(QWidget& control, const QString& hint)
 {
-    if (control.property("hint").isValid()) {
-        control.setProperty("hint", hint);
+    if (control.property(HintProperty).isValid()) {
+        control.setProperty(HintProperty, hint);
         if (control.toolTip().isEmpty())
             return;
     }

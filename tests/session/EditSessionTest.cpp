@@ -101,6 +101,12 @@ TEST(DefaultFrameTableCapacity, FitsAFileOfShortestFrames)
     EXPECT_EQ(DefaultFrameTableCapacity(uint64_t(1) << 40), 0x7FFFFFFFu);
 }
 
+TEST_F(EditSessionTest, BeforeAnyFileTheSpaceSavedShowsNothingSaved)
+{
+    auto session = MakeSession();
+    EXPECT_EQ(session->State().SpaceSavedText, "0.0KB");
+}
+
 TEST_F(EditSessionTest, OpeningRunsTheStepsTheSettingsAskFor)
 {
     const fs::path song = Song();
@@ -388,6 +394,9 @@ TEST_F(EditSessionTest, SaveAsWithTheOtherFileTypeWritesItAndLeavesThePresetAlon
     const int64_t mp3Size = session->State().PredictedSize;
     EXPECT_EQ(session->ProposedSaveAsName(true), "song.wav");
     EXPECT_EQ(session->ProposedSaveAsName(), "song.mp3");
+    // The dialog starts in the opened file's folder, whatever the working folder.
+    EXPECT_EQ(fs::path(session->ProposedSaveAsPath()),
+              fs::path(session->FileName()).parent_path() / "song.mp3");
 
     const fs::path out = m_dir / "out.wav";
     const SaveOutcome saved = session->SaveAs(out.string(), true);

@@ -127,7 +127,7 @@ const QSet<QString> SameInEveryLanguage = {
     QStringLiteral("Description"), QStringLiteral("Album:"),   QStringLiteral("Genre:"),
     QStringLiteral("Frames"),      QStringLiteral("Cue"),      QStringLiteral("ID3v1"),
     QStringLiteral("ID3v2"),       QStringLiteral("v1"),       QStringLiteral("v2"),
-    QStringLiteral("0.0s"),
+    QStringLiteral("0.0s"),        QStringLiteral("?dB"),
 };
 
 } // namespace
@@ -231,6 +231,8 @@ class LanguageTest : public QObject
             {"MenuOpen", "&Open"},
             {"GroupBoxTrim", "How much do you want to trim?"},
             {"TabSheetFrame", "frame"},
+            {"ButtonTrimSilenceHint",
+             "Detects the digital silence and updates the trimming control values accordingly"},
             {"BitBtnTestBeginHint",
              "Preview-beginning (plays a few seconds starting from the trimming point)"},
             {"OpenDialogTitle", "Open an MP3 file"},
@@ -351,7 +353,7 @@ class LanguageTest : public QObject
         window.Translation().LoadLanguageFile(path.string());
         QCOMPARE(Text(window.Translation().CurrentLanguage()), QStringLiteral("Test"));
 
-        QCOMPARE(window.windowTitle(), QStringLiteral("Zefrin 3.07 beta"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Zefrin " ZEFRIN_VERSION));
         QCOMPARE(Control<QAction>(&window, "MenuOpen")->text(), QStringLiteral("&Ouvrir"));
         QCOMPARE(Control<QLabel>(&window, "LabelBitrate")->text(), QStringLiteral("Débit :"));
         QCOMPARE(Control<QLabel>(&window, "LabelID3")->text(), QStringLiteral("ID3:"));
