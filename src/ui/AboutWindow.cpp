@@ -10,11 +10,59 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTabWidget>
+#include <QTextLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zefrin {
 
 namespace {
+
+// The About description is rewrapped when it needs more lines than this.
+constexpr int DescriptionLines = 9;
+
+// The lines the memo needs at its width, wrapping at words as it does.
+int VisualLineCount(const QPlainTextEdit& memo)
+{
+    // A memo never laid out has no width of its own yet: its minimum is what it will get.
+    const int outer = memo.isVisible() ? memo.width() : std::max(memo.width(), memo.minimumWidth());
+    const qreal width = outer - 2 * memo.frameWidth() - 2 * memo.document()->documentMargin();
+    int count = 0;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    for (const QString& paragraph : memo.toPlainText().split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, memo.font());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int lines = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            ++lines;
+        }
+        layout.endLayout();
+        count += std::max(lines, 1);
+    }
+    return count;
+}
+
+// Single line breaks become blanks, runs of two or more (paragraph breaks) stay.
+QString JoinedParagraphs(const QString& text)
+{
+    QString joined;
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i] != QLatin1Char('\n')) {
+            joined += text[i++];
+            continue;
+        }
+        qsizetype run = i;
+        while (run < text.size() && text[run] == QLatin1Char('\n'))
+            ++run;
+        joined += run - i == 1 ? QStringLiteral(" ") : text.mid(i, run - i);
+        i = run;
+    }
+    return joined;
+}
 
 // A read-only memo filling its page: no tab stop, arrow cursor, the menu's background and a
 // 13-pixel font.
@@ -137,6 +185,21 @@ void AboutWindow::showEvent(QShowEvent* event)
         }
     }
     ColouredWindow::showEvent(event);
+}
+
+void AboutWindow::LanguageApplying()
+{
+    if (auto* memo = findChild<QPlainTextEdit*>(QStringLiteral("MemoDescription")))
+        memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void AboutWindow::LanguageApplied()
+{
+    auto* memo = findChild<QPlainTextEdit*>(QStringLiteral("MemoDescription"));
+    if (memo == nullptr || VisualLineCount(*memo) <= DescriptionLines)
+        return;
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo->setPlainText(JoinedParagraphs(memo->toPlainText().trimmed()));
 }
 
 } // namespace zefrin

@@ -182,8 +182,23 @@ void MainWindow::ApplyStartupLanguage()
                      [](const QUrl& url) { QDesktopServices::openUrl(url); });
 }
 
+std::vector<QWidget*> MainWindow::OtherForms()
+{
+    if (!m_windows)
+        return {};
+    return {m_windows->Options.get(), m_windows->AdvancedInfo.get(), m_windows->About.get()};
+}
+
+void MainWindow::LanguageApplying()
+{
+    if (m_windows)
+        m_windows->About->LanguageApplying();
+}
+
 void MainWindow::LanguageApplied()
 {
+    if (m_windows)
+        m_windows->About->LanguageApplied();
     if (!m_session->IsOpen())
         m_editName->setText(
             QString::fromStdString(m_texts.MessageStrings[MessageStringNoFileOpened]));

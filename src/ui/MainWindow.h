@@ -41,7 +41,7 @@ class PlayerLink;
 class SettingsStore;
 class TimeSpin;
 
-class MainWindow : public QMainWindow, public OptionsHost
+class MainWindow : public QMainWindow, public OptionsHost, public LanguageHost
 {
     Q_OBJECT
   public:
@@ -68,15 +68,19 @@ class MainWindow : public QMainWindow, public OptionsHost
 
     // The language layer. A language file replaces the message texts and the file dialogs'
     // texts, through the translator, which applies the files to every translated window.
-    MessageTexts& Texts() { return m_texts; }
-    FileDialogTexts& DialogTexts() { return m_dialogTexts; }
+    MessageTexts& Texts() override { return m_texts; }
+    FileDialogTexts& DialogTexts() override { return m_dialogTexts; }
+    QWidget& MainForm() override { return *this; }
+    std::vector<QWidget*> OtherForms() override;
     Translator& Translation() { return *m_translator; }
     // The language steps of start-up, once the windows exist: FindStartupLanguage, then
     // ShowLanguageHint, whose Yes opens the translations page on the desktop.
     void ApplyStartupLanguage();
-    // After a language file was applied to the window: without a file, the name box shows the
-    // new text for no file; the window widens to keep every menu item in sight.
-    void LanguageApplied();
+    void LanguageApplying() override;
+    // After a language file was applied to the windows: without a file, the name box shows the
+    // new text for no file; the window widens to keep every menu item in sight; the About
+    // description is rewrapped when it needs to be.
+    void LanguageApplied() override;
 
   signals:
     // The file given at start-up went through the open command (opened or refused), in
