@@ -122,11 +122,16 @@ class EditSession
     // when the analysis itself succeeded.
     CommandOutcome Open(const std::string& fileName, SessionQuestions& questions,
                         OpeningSteps steps = OpeningSteps::AsSettingsSay);
-    // MenuCloseClick: while a long operation runs, only asks it to stop.
-    void Close();
+    // MenuCloseClick: while a long operation runs, only asks it to stop (Busy).
+    CommandOutcome Close();
     bool IsOpen() const { return m_open; }
     bool Busy() const { return m_model->AnalysisBusy; }
-    void RequestStop() { m_model->StopRequested = true; }
+    // Esc, Close and Exit while a long operation runs: asks it to stop. False when none runs.
+    bool RequestStop();
+    // How every command refuses, checked first by each of them: Busy while a long operation
+    // runs, then NotOpen when the command needs an open file and none is open; Done when it
+    // would run. The window asks it before it shows a command's dialog.
+    CommandOutcome Refusal(bool needsOpenFile = true) const;
 
     // The trimming controls (frame and time spins of both points, end position, duration).
     TrimControls& Trim() { return *m_trim; }
@@ -232,7 +237,7 @@ class EditSession
 
   private:
     void RequireOpen() const;
-    std::optional<SaveOutcome> Refusal() const;
+    std::optional<SaveOutcome> SaveRefusal() const;
     SaveOutcome Write(const std::string& destName, bool replaceExisting = true);
     WriteParameters PreviewParameters(const PreviewClip& clip, bool louder) const;
     std::string QuestionText(const std::vector<std::string>& lines) const;

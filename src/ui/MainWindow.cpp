@@ -222,7 +222,7 @@ void MainWindow::ExportSettingsFile()
 void MainWindow::ImportSettingsFile()
 {
     // An analysis in progress works with the record it started with.
-    if (m_session->Busy()) {
+    if (m_session->Refusal(false) != CommandOutcome::Done) {
         m_dialogs.Beep();
         return;
     }
@@ -532,7 +532,8 @@ void MainWindow::VolumeChanged()
 
 void MainWindow::MenuOpenClick()
 {
-    if (m_session->IsOpen() || m_session->Busy())
+    // The dialog shows only for an opening that would run.
+    if (m_session->Refusal(false) != CommandOutcome::Done)
         return;
     const QString folder =
         Settings().CheckBoxFileOpenInCurrentDirectory != 0 ? QStringLiteral(".") : QString();
@@ -554,8 +555,6 @@ void MainWindow::OpenSelectedFile(const QString& fileName)
 
 void MainWindow::MenuSaveClick()
 {
-    if (!m_session->IsOpen() || m_session->Busy())
-        return;
     StopWaveOut();
     Command([&] {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -569,7 +568,8 @@ void MainWindow::MenuSaveClick()
 
 void MainWindow::MenuSaveAsClick()
 {
-    if (!m_session->IsOpen() || m_session->Busy())
+    // The dialog shows only for a save that would run.
+    if (m_session->Refusal() != CommandOutcome::Done)
         return;
     Command([&] {
         const int preset = m_session->PresetWav() ? SaveFilterWav : 1;
@@ -594,18 +594,16 @@ void MainWindow::MenuCloseClick()
 {
     StopWaveOut();
     // While an analysis runs, Close only asks it to stop.
-    const bool busy = m_session->Busy();
-    Command([&] { m_session->Close(); });
-    if (!busy)
+    CommandOutcome outcome = CommandOutcome::Done;
+    Command([&] { outcome = m_session->Close(); });
+    if (outcome != CommandOutcome::Busy)
         DeletePreviewFiles();
 }
 
 void MainWindow::MenuExitClick()
 {
-    if (m_session->Busy()) {
-        m_session->RequestStop();
+    if (m_session->RequestStop())
         return;
-    }
     close();
 }
 
@@ -689,9 +687,9 @@ void MainWindow::BeepWhenRefused(CommandOutcome outcome)
 
 void MainWindow::EscapeKey()
 {
-    if (m_session->Busy())
-        m_session->RequestStop();
-    else if (m_session->IsOpen())
+    if (m_session->RequestStop())
+        return;
+    if (m_session->IsOpen())
         MenuCloseClick();
     else
         close();
@@ -699,8 +697,7 @@ void MainWindow::EscapeKey()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_session->Busy()) {
-        m_session->RequestStop();
+    if (m_session->RequestStop()) {
         event->ignore();
         return;
     }

@@ -32,7 +32,8 @@ void MainWindow::BitBtnTestEndClick()
 
 void MainWindow::PreviewButtonClick(QPushButton* button, PreviewPoint point)
 {
-    if (m_session->Busy() || !m_session->IsOpen()) {
+    // A preview the session would refuse puts its button up again.
+    if (m_session->Refusal() != CommandOutcome::Done) {
         button->setChecked(false);
         return;
     }

@@ -337,7 +337,11 @@ TEST_F(EditSessionTest, OneLongOperationAtATime)
         refused.push_back(session->Open(song.string(), Questions));
         refused.push_back(session->Split(Questions));
         refused.push_back(session->GenerateCueSheet(Questions));
-        session->Close();
+        refused.push_back(session->EndFromBegin());
+        refused.push_back(session->TrimFromPosition(TrimValue::Begin, 1000));
+        refused.push_back(session->ApplySettings(Settings, Questions));
+        refused.push_back(session->Refusal(false));
+        refused.push_back(session->Close());
     };
     try {
         session->AutoVolume();
@@ -345,16 +349,41 @@ TEST_F(EditSessionTest, OneLongOperationAtATime)
     } catch (const Error& e) {
         EXPECT_EQ(std::string(e.what()), "Stopped at user request");
     }
-    EXPECT_EQ(refused, std::vector<CommandOutcome>(7, CommandOutcome::Busy));
+    EXPECT_EQ(refused, std::vector<CommandOutcome>(12, CommandOutcome::Busy));
     EXPECT_FALSE(session->Busy());
     EXPECT_TRUE(session->IsOpen()) << "a stop request closes nothing";
     EXPECT_FALSE(fs::exists(m_dir / "out.mp3"));
     EXPECT_EQ(test::ReadFileBytes(song), original);
 
-    // Not busy any more: Close closes.
-    session->Close();
+    // Not busy any more: Close closes, and nothing is left to stop.
+    EXPECT_FALSE(session->RequestStop());
+    EXPECT_EQ(session->Close(), CommandOutcome::Done);
     EXPECT_FALSE(session->IsOpen());
     EXPECT_EQ(session->Save(Questions).Outcome, CommandOutcome::NotOpen);
+}
+
+// Without an open file every command that works on one refuses the same way, nothing done;
+// the commands that need none (open, settings, the last file's cue sheet) say what they need.
+TEST_F(EditSessionTest, WithoutAFileCommandsRefuseAsNotOpen)
+{
+    auto session = MakeSession();
+    const std::vector<std::pair<const char*, std::function<CommandOutcome()>>> commands = {
+        {"Refusal", [&] { return session->Refusal(); }},
+        {"TrimSilence", [&] { return session->TrimSilence(); }},
+        {"AutoVolume", [&] { return session->AutoVolume(); }},
+        {"EndFromBegin", [&] { return session->EndFromBegin(); }},
+        {"TrimFromPosition", [&] { return session->TrimFromPosition(TrimValue::End, 10); }},
+        {"Save", [&] { return session->Save(Questions).Outcome; }},
+        {"SaveAs", [&] { return session->SaveAs((m_dir / "out.mp3").string()).Outcome; }},
+        {"Split", [&] { return session->Split(Questions); }},
+        {"GenerateCueSheet", [&] { return session->GenerateCueSheet(Questions); }},
+        {"Close", [&] { return session->Close(); }},
+    };
+    for (const auto& [name, command] : commands)
+        EXPECT_EQ(command(), CommandOutcome::NotOpen) << name;
+    EXPECT_EQ(session->Refusal(false), CommandOutcome::Done);
+    EXPECT_EQ(session->ApplySettings(Settings, Questions), CommandOutcome::Done);
+    EXPECT_FALSE(fs::exists(m_dir / "out.mp3"));
 }
 
 TEST_F(EditSessionTest, SaveAsksItsQuestionsAndANoEndsIt)
