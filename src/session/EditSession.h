@@ -150,6 +150,8 @@ class EditSession
     const NormalisationShown& Normalisation() const { return m_normalisation; }
     // Whether the volume controls change anything: a Layer III stream is open.
     bool VolumeEditable() const;
+    // Whether the internal player can play the opened stream's clips: it decodes Layer III.
+    bool InternalPreviewPlays() const { return VolumeEditable(); }
     // F5: the end value set to the frame count less the begin value, through the trim rules.
     CommandOutcome EndFromBegin();
     // The media player's position as a trimming point (the "W" buttons): `milliseconds` from

@@ -3,7 +3,6 @@
 // with what plays.
 #include "Dialogs.h"
 #include "MainWindow.h"
-#include "core/FrameHeader.h"
 #include "platform/ProgramPaths.h"
 
 #include <QApplication>
@@ -64,7 +63,7 @@ bool MainWindow::PlayPreview(const PreviewClip& clip, bool louder)
         return false;
     }
     bool external = Settings().RadioGroupPreviewMode == 0;
-    if (!external && m_session->Model().Info.Reference.Layer != LayerIII) {
+    if (!external && !m_session->InternalPreviewPlays()) {
         const std::string question = JoinMessageLines(
             {m_texts.PreviewNeedsLayerIII, std::string(), m_texts.PreviewUseExternalPlayer});
         if (m_dialogs.Message(this, QMessageBox::Question, BoxTitle,
