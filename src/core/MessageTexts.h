@@ -91,6 +91,11 @@ inline constexpr size_t MessageStringCount = 17;
     X(OutputBufferTooSmall, "Output buffer too small (%s bytes)")                                  \
     /* Preview: follows the error of a clip written for the external player */                    \
     X(PreviewFailed, " - Preview failed.")                                                         \
+    /* Preview of a stream the internal player cannot decode: a question in two paragraphs */     \
+    X(PreviewNeedsLayerIII, "The internal player can only be used for layer III files.")           \
+    X(PreviewUseExternalPlayer, "Do you want to use the external player instead?")                 \
+    /* The media player link's hint, when the player plays a file other than the opened one */    \
+    X(PlayerPlaysAnotherFile, "The player plays another file: %s")                                 \
     /* Decoding and volume analysis */                                                             \
     X(AcmStreamConvertFailed, "acmStreamConvert failed (%s)")                                      \
     X(AcmStreamCloseFailed, "acmStreamClose failed")                                               \

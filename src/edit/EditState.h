@@ -26,7 +26,7 @@ struct EditState
     int32_t IncludeIncompleteTail = 0;    // 1: the save copies the incomplete last frame too
     int64_t PredictedSize = 0;            // bytes Save would write
     int64_t SpaceSaved = 0;               // FileSize - PredictedSize
-    std::string SpaceSavedText = "(0KB)"; // LabelSpaceSaved
+    std::string SpaceSavedText = "0.0KB"; // LabelSpaceSaved; its design text until a file opens
 
     // Save As with a file type other than the preset one makes SaveAsWav follow the dialog.
     bool WavChoiceOverride = false;

@@ -68,8 +68,8 @@ std::string EditSession::QuestionText(const std::vector<std::string>& lines) con
 CommandOutcome EditSession::Open(const std::string& fileName, SessionQuestions& questions,
                                  OpeningSteps steps)
 {
-    if (Busy())
-        return CommandOutcome::Busy;
+    if (const CommandOutcome refused = Refusal(false); refused != CommandOutcome::Done)
+        return refused;
     // The table keeps its place, so the trimming controls that read it stay bound to it; a
     // table sized to the file replaces its contents.
     *m_model = StreamModel(CapacityFor(fileName, FrameTableLimit()));
@@ -114,19 +114,35 @@ CommandOutcome EditSession::Open(const std::string& fileName, SessionQuestions& 
     return CommandOutcome::Done;
 }
 
-void EditSession::Close()
+CommandOutcome EditSession::Close()
 {
-    if (Busy()) {
-        RequestStop();
-        return;
-    }
+    if (RequestStop())
+        return CommandOutcome::Busy;
     if (!m_open)
-        return;
+        return CommandOutcome::NotOpen;
     m_open = false;
     ++m_informationRevision;
     m_levelsFor.reset();
     m_normalisation.MarkerShown = false;
     m_trim->Refresh(false);
+    return CommandOutcome::Done;
+}
+
+CommandOutcome EditSession::Refusal(bool needsOpenFile) const
+{
+    if (Busy())
+        return CommandOutcome::Busy;
+    if (needsOpenFile && !m_open)
+        return CommandOutcome::NotOpen;
+    return CommandOutcome::Done;
+}
+
+bool EditSession::RequestStop()
+{
+    if (!Busy())
+        return false;
+    m_model->StopRequested = true;
+    return true;
 }
 
 void EditSession::ResetNormalisation()
@@ -167,10 +183,8 @@ bool EditSession::VolumeEditable() const
 
 CommandOutcome EditSession::EndFromBegin()
 {
-    if (!m_open)
-        return CommandOutcome::NotOpen;
-    if (Busy())
-        return CommandOutcome::Busy;
+    if (const CommandOutcome refused = Refusal(); refused != CommandOutcome::Done)
+        return refused;
     m_trim->SetFrames(TrimValue::End,
                       m_model->Info.FrameCount - std::max(m_trim->Value(TrimValue::Begin), 0));
     return CommandOutcome::Done;
@@ -178,10 +192,8 @@ CommandOutcome EditSession::EndFromBegin()
 
 CommandOutcome EditSession::TrimFromPosition(TrimValue which, int64_t milliseconds)
 {
-    if (!m_open)
-        return CommandOutcome::NotOpen;
-    if (Busy())
-        return CommandOutcome::Busy;
+    if (const CommandOutcome refused = Refusal(); refused != CommandOutcome::Done)
+        return refused;
     const uint32_t frame = MillisecondsToFrames(
         m_model->Info.Reference,
         uint32_t(std::clamp<int64_t>(milliseconds, 0, std::numeric_limits<uint32_t>::max())));
@@ -196,8 +208,8 @@ CommandOutcome EditSession::TrimFromPosition(TrimValue which, int64_t millisecon
 CommandOutcome EditSession::ApplySettings(const SettingsRecord& settings,
                                           SessionQuestions& questions)
 {
-    if (Busy())
-        return CommandOutcome::Busy;
+    if (const CommandOutcome refused = Refusal(false); refused != CommandOutcome::Done)
+        return refused;
     ReplaceSettings(settings);
     // The trim aggressivity shapes the opening analysis: the file is read again, an opening
     // like any other, with the automatic silence trimming when it is on.
@@ -251,10 +263,8 @@ void EditSession::UpdateFigures()
 
 CommandOutcome EditSession::TrimSilence()
 {
-    if (!m_open)
-        return CommandOutcome::NotOpen;
-    if (Busy())
-        return CommandOutcome::Busy;
+    if (const CommandOutcome refused = Refusal(); refused != CommandOutcome::Done)
+        return refused;
     ButtonTrimSilenceClick(*m_trim, *m_model, m_settings);
     UpdateFigures();
     return CommandOutcome::Done;
@@ -262,10 +272,8 @@ CommandOutcome EditSession::TrimSilence()
 
 CommandOutcome EditSession::AutoVolume(NormalisationResult* result)
 {
-    if (!m_open)
-        return CommandOutcome::NotOpen;
-    if (Busy())
-        return CommandOutcome::Busy;
+    if (const CommandOutcome refused = Refusal(); refused != CommandOutcome::Done)
+        return refused;
     const int32_t begin = std::max(m_trim->Value(TrimValue::Begin), 0);
     const int32_t end = std::max(m_trim->Value(TrimValue::End), 0);
     NormalisationResult found;
@@ -330,18 +338,19 @@ SaveOutcome EditSession::Write(const std::string& destName, bool replaceExisting
 }
 
 // Save and Save As run only on an open file and while nothing else runs.
-std::optional<SaveOutcome> EditSession::Refusal() const
+std::optional<SaveOutcome> EditSession::SaveRefusal() const
 {
-    if (m_open && !Busy())
+    const CommandOutcome outcome = Refusal();
+    if (outcome == CommandOutcome::Done)
         return std::nullopt;
     SaveOutcome refused;
-    refused.Outcome = m_open ? CommandOutcome::Busy : CommandOutcome::NotOpen;
+    refused.Outcome = outcome;
     return refused;
 }
 
 SaveOutcome EditSession::Save(SessionQuestions& questions)
 {
-    if (const std::optional<SaveOutcome> refused = Refusal())
+    if (const std::optional<SaveOutcome> refused = SaveRefusal())
         return *refused;
     SaveOutcome outcome;
     if (m_settings.CheckBoxOverwriteAsk != 0 &&
@@ -362,7 +371,7 @@ SaveOutcome EditSession::Save(SessionQuestions& questions)
 
 SaveOutcome EditSession::PredictSave(std::optional<bool> wav) const
 {
-    if (const std::optional<SaveOutcome> refused = Refusal())
+    if (const std::optional<SaveOutcome> refused = SaveRefusal())
         return *refused;
     SaveOutcome outcome;
     EditState state = m_state;
@@ -392,10 +401,16 @@ std::string EditSession::ProposedSaveAsName(std::optional<bool> wav)
     return zefrin::ProposedSaveAsName(m_opened.EditName, *m_model, m_settings, state);
 }
 
+std::string EditSession::ProposedSaveAsPath(std::optional<bool> wav)
+{
+    const std::string name = ProposedSaveAsName(wav);
+    return (std::filesystem::path(m_fileName).parent_path() / name).string();
+}
+
 SaveOutcome EditSession::SaveAs(const std::string& destName, std::optional<bool> wav,
                                 bool replaceExisting)
 {
-    if (const std::optional<SaveOutcome> refused = Refusal())
+    if (const std::optional<SaveOutcome> refused = SaveRefusal())
         return *refused;
     SaveOutcome outcome;
     CheckSaveAsTarget(m_fileName, destName, m_texts);
@@ -417,8 +432,8 @@ SaveOutcome EditSession::SaveAs(const std::string& destName, std::optional<bool>
 
 CommandOutcome EditSession::GenerateCueSheet(SessionQuestions& questions, CueGeneration* made)
 {
-    if (Busy())
-        return CommandOutcome::Busy;
+    if (const CommandOutcome refused = Refusal(false); refused != CommandOutcome::Done)
+        return refused;
     // Not tied to an open file: the last one opened, while its frames are known.
     if (m_fileName.empty() || m_model->Info.FrameCount <= 0)
         return CommandOutcome::NotOpen;
@@ -452,10 +467,8 @@ SplitPlan EditSession::PlanSplit(const SplitNaming& naming) const
 CommandOutcome EditSession::Split(SessionQuestions& questions, SplitResult* result,
                                   const SplitNaming& naming)
 {
-    if (Busy())
-        return CommandOutcome::Busy;
-    if (!m_open)
-        return CommandOutcome::NotOpen;
+    if (const CommandOutcome refused = Refusal(); refused != CommandOutcome::Done)
+        return refused;
     SplitControls controls;
     controls.Amplification = m_amplification;
     controls.FadeIn = m_fadeIn;

@@ -128,11 +128,16 @@ class EditSession
     // when the analysis itself succeeded.
     CommandOutcome Open(const std::string& fileName, SessionQuestions& questions,
                         OpeningSteps steps = OpeningSteps::AsSettingsSay);
-    // MenuCloseClick: while a long operation runs, only asks it to stop.
-    void Close();
+    // MenuCloseClick: while a long operation runs, only asks it to stop (Busy).
+    CommandOutcome Close();
     bool IsOpen() const { return m_open; }
     bool Busy() const { return m_model->AnalysisBusy; }
-    void RequestStop() { m_model->StopRequested = true; }
+    // Esc, Close and Exit while a long operation runs: asks it to stop. False when none runs.
+    bool RequestStop();
+    // How every command refuses, checked first by each of them: Busy while a long operation
+    // runs, then NotOpen when the command needs an open file and none is open; Done when it
+    // would run. The window asks it before it shows a command's dialog.
+    CommandOutcome Refusal(bool needsOpenFile = true) const;
 
     // The trimming controls (frame and time spins of both points, end position, duration).
     TrimControls& Trim() { return *m_trim; }
@@ -151,6 +156,8 @@ class EditSession
     const NormalisationShown& Normalisation() const { return m_normalisation; }
     // Whether the volume controls change anything: a Layer III stream is open.
     bool VolumeEditable() const;
+    // Whether the internal player can play the opened stream's clips: it decodes Layer III.
+    bool InternalPreviewPlays() const { return VolumeEditable(); }
     // F5: the end value set to the frame count less the begin value, through the trim rules.
     CommandOutcome EndFromBegin();
     // The media player's position as a trimming point (the "W" buttons): `milliseconds` from
@@ -176,6 +183,8 @@ class EditSession
     SaveOutcome PredictSave(std::optional<bool> wav = std::nullopt) const;
     // The name the Save As dialog proposes, for the type `wav` (nothing: the preset type).
     std::string ProposedSaveAsName(std::optional<bool> wav = std::nullopt);
+    // The same name in the opened file's folder: where the Save As dialog starts.
+    std::string ProposedSaveAsPath(std::optional<bool> wav = std::nullopt);
     // The file type Save As presets (SaveAsWav without an override).
     bool PresetWav() const;
 
@@ -236,7 +245,7 @@ class EditSession
 
   private:
     void RequireOpen() const;
-    std::optional<SaveOutcome> Refusal() const;
+    std::optional<SaveOutcome> SaveRefusal() const;
     SaveOutcome Write(const std::string& destName, bool replaceExisting = true);
     WriteParameters PreviewParameters(const PreviewClip& clip, bool louder) const;
     std::string QuestionText(const std::vector<std::string>& lines) const;

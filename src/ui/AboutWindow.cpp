@@ -1,5 +1,6 @@
 #include "AboutWindow.h"
 
+#include "ControlNames.h"
 #include "UrlLabel.h"
 
 #include <QApplication>
@@ -9,19 +10,58 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTabWidget>
+#include <QTextLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zefrin {
 
 namespace {
 
-// Texts that are never translated carry tag 1.
-constexpr int TagFixedText = 1;
+// The About description is rewrapped when it needs more lines than this.
+constexpr int DescriptionLines = 9;
 
-template <class Control> Control* Named(Control* control, const char* name)
+// The lines the memo needs at its width, wrapping at words as it does.
+int VisualLineCount(const QPlainTextEdit& memo)
 {
-    control->setObjectName(QString::fromLatin1(name));
-    return control;
+    // A memo never laid out has no width of its own yet: its minimum is what it will get.
+    const int outer = memo.isVisible() ? memo.width() : std::max(memo.width(), memo.minimumWidth());
+    const qreal width = outer - 2 * memo.frameWidth() - 2 * memo.document()->documentMargin();
+    int count = 0;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    for (const QString& paragraph : memo.toPlainText().split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, memo.font());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int lines = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            ++lines;
+        }
+        layout.endLayout();
+        count += std::max(lines, 1);
+    }
+    return count;
+}
+
+// Single line breaks become blanks, runs of two or more (paragraph breaks) stay.
+QString JoinedParagraphs(const QString& text)
+{
+    QString joined;
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i] != QLatin1Char('\n')) {
+            joined += text[i++];
+            continue;
+        }
+        qsizetype run = i;
+        while (run < text.size() && text[run] == QLatin1Char('\n'))
+            ++run;
+        joined += run - i == 1 ? QStringLiteral(" ") : text.mid(i, run - i);
+        i = run;
+    }
+    return joined;
 }
 
 // A read-only memo filling its page: no tab stop, arrow cursor, the menu's background and a
@@ -55,7 +95,8 @@ QWidget* Page(const char* name, QWidget* content)
 } // namespace
 
 AboutWindow::AboutWindow(const QString& caption, std::function<int32_t()> colorClassicTheme)
-    : ColouredWindow(QStringLiteral("FormAbout"), tr("About"), std::move(colorClassicTheme))
+    : ColouredWindow(QStringLiteral("FormAbout"), QStringLiteral("About"),
+                     std::move(colorClassicTheme))
 {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -71,35 +112,39 @@ AboutWindow::AboutWindow(const QString& caption, std::function<int32_t()> colorC
     layout->addWidget(title);
 
     auto* softType =
-        Named(new QLabel(tr("Zefrin is free to use and to pass on.")), "LabelSoftType");
-    softType->setProperty("tag", TagFixedText);
+        Named(new QLabel(QStringLiteral("Zefrin is free to use and to pass on.")), "LabelSoftType");
+    softType->setProperty(TagProperty, TagFixedText);
     softType->setAlignment(Qt::AlignCenter);
     layout->addWidget(softType);
 
     auto* pages = Named(new QTabWidget, "PageControl");
-    QPlainTextEdit* description =
-        Memo("MemoDescription",
-             {tr("Zefrin can clean up, trim, amplify and fade-in/out your MP3s."), QString(),
-              tr("Cleaning is useful on most MP3s and reduces the file size. Trimming is useful on "
-                 "files that contain unwanted noises or sounds. Amplifying is useful on low volume "
-                 "MP3s."),
-              QString(),
-              tr("Zefrin works precisely on MPEG frame boundaries. For more information, check out "
-                 "the URLs below. And feel free to e-mail me (English only please!).")});
+    QPlainTextEdit* description = Memo(
+        "MemoDescription",
+        {QStringLiteral("Zefrin can clean up, trim, amplify and fade-in/out your MP3s."), QString(),
+         QStringLiteral(
+             "Cleaning is useful on most MP3s and reduces the file size. Trimming is useful on "
+             "files that contain unwanted noises or sounds. Amplifying is useful on low volume "
+             "MP3s."),
+         QString(),
+         QStringLiteral(
+             "Zefrin works precisely on MPEG frame boundaries. For more information, check out "
+             "the URLs below. And feel free to e-mail me (English only please!).")});
     description->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QPlainTextEdit* disclaimer = Memo(
         "MemoDisclaimer",
-        {tr("This software and all the accompanying files are provided \"as is\" and without any "
-            "warranties expressed or implied including but not limited to implied warranties of "
-            "merchantability and fitness for a particular purpose."),
+        {QStringLiteral(
+             "This software and all the accompanying files are provided \"as is\" and without any "
+             "warranties expressed or implied including but not limited to implied warranties of "
+             "merchantability and fitness for a particular purpose."),
          QString(),
-         tr("In no event will the author be liable for any damages whatsoever (including without "
-            "limitation, damages for loss of business profits, business interruption, loss of "
-            "business information, or any other pecuniary loss) arising out of the use or "
-            "inability to use this product.")});
+         QStringLiteral(
+             "In no event will the author be liable for any damages whatsoever (including without "
+             "limitation, damages for loss of business profits, business interruption, loss of "
+             "business information, or any other pecuniary loss) arising out of the use or "
+             "inability to use this product.")});
     disclaimer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    pages->addTab(Page("TabSheetDescription", description), tr("Description"));
-    pages->addTab(Page("TabSheetDisclaimer", disclaimer), tr("Disclaimer"));
+    pages->addTab(Page("TabSheetDescription", description), QStringLiteral("Description"));
+    pages->addTab(Page("TabSheetDisclaimer", disclaimer), QStringLiteral("Disclaimer"));
     layout->addWidget(pages);
     SetPageControl(pages);
 
@@ -113,13 +158,13 @@ AboutWindow::AboutWindow(const QString& caption, std::function<int32_t()> colorC
     auto* mailUrl = Named(new UrlLabel(eMail), "Url_email");
     mailUrl->SetURL(QStringLiteral("mailto:") + eMail + QStringLiteral("?subject=") + caption);
     const std::pair<QLabel*, UrlLabel*> rows[] = {
-        {Named(new QLabel(tr("Web page:")), "LabelMainURL"), mainUrl},
-        {Named(new QLabel(tr("e-mail:")), "LabelEMail"), mailUrl},
+        {Named(new QLabel(QStringLiteral("Web page:")), "LabelMainURL"), mainUrl},
+        {Named(new QLabel(QStringLiteral("e-mail:")), "LabelEMail"), mailUrl},
     };
     for (int row = 0; row < 2; ++row) {
         auto [label, link] = rows[row];
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        link->setProperty("tag", TagFixedText);
+        link->setProperty(TagProperty, TagFixedText);
         links->addWidget(label, row, 0);
         links->addWidget(link, row, 1, Qt::AlignLeft);
     }
@@ -140,6 +185,21 @@ void AboutWindow::showEvent(QShowEvent* event)
         }
     }
     ColouredWindow::showEvent(event);
+}
+
+void AboutWindow::LanguageApplying()
+{
+    if (auto* memo = findChild<QPlainTextEdit*>(QStringLiteral("MemoDescription")))
+        memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void AboutWindow::LanguageApplied()
+{
+    auto* memo = findChild<QPlainTextEdit*>(QStringLiteral("MemoDescription"));
+    if (memo == nullptr || VisualLineCount(*memo) <= DescriptionLines)
+        return;
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo->setPlainText(JoinedParagraphs(memo->toPlainText().trimmed()));
 }
 
 } // namespace zefrin

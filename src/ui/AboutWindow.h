@@ -22,6 +22,13 @@ class AboutWindow : public ColouredWindow
     // title panel shows it and the mail link takes it as the subject of a new message.
     AboutWindow(const QString& caption, std::function<int32_t()> colorClassicTheme);
 
+    // A language file is about to replace the texts: the description is measured without a
+    // scroll bar.
+    void LanguageApplying();
+    // After the texts were replaced: a description that needs more lines than the memo shows
+    // is rewrapped, lines a translator broke by hand joined again, and gets its scroll bar.
+    void LanguageApplied();
+
   protected:
     void showEvent(QShowEvent* event) override;
 };

@@ -1,5 +1,6 @@
 #include "AdvancedInfoWindow.h"
 
+#include "ControlNames.h"
 #include "WindowPlacement.h"
 
 #include <QFontMetrics>
@@ -19,15 +20,8 @@ namespace {
 const std::string FormAdvancedInfo = "FormAdvancedInfo";
 
 // Captions are translatable (tag 0); what the file gives is never translated (tag 1).
-constexpr int TagCaption = 0;
-constexpr int TagValue = 1;
-
-template <class Control> Control* Named(Control* control, const char* name, int tag)
-{
-    control->setObjectName(QString::fromLatin1(name));
-    control->setProperty("tag", tag);
-    return control;
-}
+constexpr int TagCaption = TagText;
+constexpr int TagValue = TagFixedText;
 
 // The Frames page, top to bottom: the value label, its caption's name and the caption.
 struct FrameRow
@@ -116,7 +110,7 @@ void ShowTagPage(const std::array<QLineEdit*, TagFieldCount>& edits, const TagPa
 
 AdvancedInfoWindow::AdvancedInfoWindow(SettingsStore* store,
                                        std::function<int32_t()> colorClassicTheme)
-    : ColouredWindow(QStringLiteral("FormAdvancedInfo"), tr("Advanced info"),
+    : ColouredWindow(QStringLiteral("FormAdvancedInfo"), QStringLiteral("Advanced info"),
                      std::move(colorClassicTheme))
     , m_store(store)
 {
@@ -127,15 +121,16 @@ AdvancedInfoWindow::AdvancedInfoWindow(SettingsStore* store,
     auto* layout = new QVBoxLayout(this);
     auto* pages = new QTabWidget;
     pages->setObjectName(QStringLiteral("PageControl"));
-    pages->addTab(BuildFramesPage(), tr("Frames"));
-    pages->addTab(BuildListPage("LabelInconsistent", tr("Header fields that vary between frames:"),
+    pages->addTab(BuildFramesPage(), QStringLiteral("Frames"));
+    pages->addTab(BuildListPage("LabelInconsistent",
+                                QStringLiteral("Header fields that vary between frames:"),
                                 "ListBoxInconsistent", m_listBoxInconsistent),
-                  tr("Errors"));
-    pages->addTab(BuildTagPage("ID3v1", m_id3v1), tr("ID3v1"));
-    pages->addTab(BuildTagPage("ID3v2", m_id3v2), tr("ID3v2"));
-    pages->addTab(BuildListPage("LabelMissingFH", tr("Missing frame headers at:"),
+                  QStringLiteral("Errors"));
+    pages->addTab(BuildTagPage("ID3v1", m_id3v1), QStringLiteral("ID3v1"));
+    pages->addTab(BuildTagPage("ID3v2", m_id3v2), QStringLiteral("ID3v2"));
+    pages->addTab(BuildListPage("LabelMissingFH", QStringLiteral("Missing frame headers at:"),
                                 "ListBoxMissingFH", m_listBoxMissingFH),
-                  tr("Missing FHs"));
+                  QStringLiteral("Missing FHs"));
     const char* const pageNames[] = {"TabSheetFrames", "TabSheetErrors", "TabSheetID3v1",
                                      "TabSheetID3v2", "TabSheetMissingFH"};
     for (int i = 0; i < pages->count(); ++i)
@@ -167,8 +162,9 @@ QWidget* AdvancedInfoWindow::BuildFramesPage()
         QFontMetrics(font()).horizontalAdvance(QStringLiteral("0000000.0 Kbps")) + 4;
     for (size_t row = 0; row < std::size(FrameRows); ++row) {
         const FrameRow& rowInfo = FrameRows[row];
-        grid->addWidget(Named(new QLabel(tr(rowInfo.Caption)), rowInfo.CaptionName, TagCaption),
-                        int(row), 0);
+        grid->addWidget(
+            Named(new QLabel(QString::fromUtf8(rowInfo.Caption)), rowInfo.CaptionName, TagCaption),
+            int(row), 0);
         QLabel* value = Named(new QLabel, rowInfo.ValueName, TagValue);
         value->setMinimumWidth(valueWidth);
         grid->addWidget(value, int(row), 1);
@@ -200,8 +196,9 @@ QWidget* AdvancedInfoWindow::BuildTagPage(const char* suffix,
     for (int i = 0; i < int(TagFieldCount); ++i) {
         const QByteArray labelName = QByteArray("Label") + TagFields[i] + suffix;
         const QByteArray editName = QByteArray("Edit") + TagFields[i] + suffix;
-        grid->addWidget(Named(new QLabel(tr(TagCaptions[i])), labelName.constData(), TagCaption), i,
-                        0);
+        grid->addWidget(
+            Named(new QLabel(QString::fromUtf8(TagCaptions[i])), labelName.constData(), TagCaption),
+            i, 0);
         auto* edit = Named(new QLineEdit, editName.constData(), TagValue);
         edit->setReadOnly(true);
         edit->setMinimumWidth(editWidth);
@@ -227,7 +224,7 @@ void AdvancedInfoWindow::Clear()
     for (QLineEdit* edit : findChildren<QLineEdit*>())
         edit->clear();
     for (QLabel* label : findChildren<QLabel*>())
-        if (label->property("tag").toInt() != 0)
+        if (label->property(TagProperty).toInt() != 0)
             label->clear();
     for (QListWidget* list : findChildren<QListWidget*>())
         list->clear();

@@ -41,7 +41,7 @@ class PlayerLink;
 class SettingsStore;
 class TimeSpin;
 
-class MainWindow : public QMainWindow, public OptionsHost
+class MainWindow : public QMainWindow, public OptionsHost, public LanguageHost
 {
     Q_OBJECT
   public:
@@ -68,15 +68,19 @@ class MainWindow : public QMainWindow, public OptionsHost
 
     // The language layer. A language file replaces the message texts and the file dialogs'
     // texts, through the translator, which applies the files to every translated window.
-    MessageTexts& Texts() { return m_texts; }
-    FileDialogTexts& DialogTexts() { return m_dialogTexts; }
+    MessageTexts& Texts() override { return m_texts; }
+    FileDialogTexts& DialogTexts() override { return m_dialogTexts; }
+    QWidget& MainForm() override { return *this; }
+    std::vector<QWidget*> OtherForms() override;
     Translator& Translation() { return *m_translator; }
     // The language steps of start-up, once the windows exist: FindStartupLanguage, then
     // ShowLanguageHint, whose Yes opens the translations page on the desktop.
     void ApplyStartupLanguage();
-    // After a language file was applied to the window: without a file, the name box shows the
-    // new text for no file; the window widens to keep every menu item in sight.
-    void LanguageApplied();
+    void LanguageApplying() override;
+    // After a language file was applied to the windows: without a file, the name box shows the
+    // new text for no file; the window widens to keep every menu item in sight; the About
+    // description is rewrapped when it needs to be.
+    void LanguageApplied() override;
 
   signals:
     // The file given at start-up went through the open command (opened or refused), in
@@ -84,6 +88,24 @@ class MainWindow : public QMainWindow, public OptionsHost
     void startupFileDone(double milliseconds);
 
   public:
+    // What opens an external preview file; the desktop's default handler unless set.
+    void SetUrlOpener(std::function<void(const QUrl&)> opener) { m_urlOpener = std::move(opener); }
+    // Where Shift and Ctrl are read at a preview click; the keyboard's state unless set.
+    void SetModifierQuery(std::function<Qt::KeyboardModifiers()> query)
+    {
+        m_modifierQuery = std::move(query);
+    }
+    // Clips handed to the internal player whose end has not been reported yet.
+    int PendingPlaybacks() const { return m_pendingPlaybacks; }
+
+  protected:
+    bool event(QEvent* event) override;
+    // Key preview: every key of the window's controls passes here first.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    // The window's commands: the menu, the buttons and the keys run them.
     void MenuOpenClick();
     void MenuSaveClick();
     void MenuSaveAsClick();
@@ -97,6 +119,17 @@ class MainWindow : public QMainWindow, public OptionsHost
     void ButtonAdvancedInfoClick();
     void ButtonTrimSilenceClick();
     void ButtonAutoVolumeClick();
+    // F5, Ctrl+T, Ctrl+G, Ctrl+U, Esc, "[" and "]".
+    void EndFromBegin();
+    void ToggleTagsKept();
+    void GenerateCueSheet();
+    void SplitByCueSheet();
+    void EscapeKey();
+    void TestBeginKey();
+    void TestEndKey();
+    // A beep for a command that refused (busy, no file, nothing to work on).
+    void BeepWhenRefused(CommandOutcome outcome);
+
     // The media-player link: the poll (every 500 ms while a file is open, and once at the
     // opening) and the two "W" buttons, which take the player's position as the begin or the
     // end trimming point.
@@ -116,27 +149,16 @@ class MainWindow : public QMainWindow, public OptionsHost
     // The end of a clip of the internal player (a Done of AudioOut).
     void OnWaveOutDone();
     void DeletePreviewFiles();
-    // Clips handed to the internal player whose end has not been reported yet.
-    int PendingPlaybacks() const { return m_pendingPlaybacks; }
-    // What opens an external preview file; the desktop's default handler unless set.
-    void SetUrlOpener(std::function<void(const QUrl&)> opener) { m_urlOpener = std::move(opener); }
-    // Where Shift and Ctrl are read at a preview click; the keyboard's state unless set.
-    void SetModifierQuery(std::function<Qt::KeyboardModifiers()> query)
-    {
-        m_modifierQuery = std::move(query);
-    }
 
-  protected:
-    bool event(QEvent* event) override;
-    // Key preview: every key of the window's controls passes here first.
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
-  private:
     void BuildControls();
     QWidget* BuildInformation();
     QWidget* BuildTrim();
+    QTabWidget* BuildTrimPages();
+    QBoxLayout* BuildTrimButtons();
     QWidget* BuildVolume();
+    enum class FadeControl { In, Out };
+    // A fade group: its track bar (returned) and its black image, into `layout`.
+    QSlider* BuildFade(QBoxLayout* layout, FadeControl which);
     void BuildMenu();
     void MakeSession();
     void SizeTrimTabs();
@@ -213,6 +235,7 @@ class MainWindow : public QMainWindow, public OptionsHost
     QLabel* m_panelVolume = nullptr;
     QLabel* m_panelVolumeMax = nullptr;
     QWidget* m_panelVolumeNormalization = nullptr;
+    std::array<QWidget*, 2> m_fadeImages{}; // ImageFadeInBlack, ImageFadeOutBlack
     QAction* m_menuOpen = nullptr;
     QAction* m_menuSave = nullptr;
     QAction* m_menuSaveAs = nullptr;
@@ -223,6 +246,7 @@ class MainWindow : public QMainWindow, public OptionsHost
     QPushButton* m_playerEnd = nullptr;   // BitBtnWinAmpGetTrimEnd
 
     bool m_activated = false;
+    bool m_positionStored = false; // a first start centres the window
     bool m_painted = false;
     uint64_t m_advancedInfoRevision = 0;
     bool m_showing = false; // the window sets controls itself: their change signals are no user's

@@ -3,7 +3,6 @@
 // with what plays.
 #include "Dialogs.h"
 #include "MainWindow.h"
-#include "core/FrameHeader.h"
 #include "platform/ProgramPaths.h"
 
 #include <QApplication>
@@ -32,7 +31,8 @@ void MainWindow::BitBtnTestEndClick()
 
 void MainWindow::PreviewButtonClick(QPushButton* button, PreviewPoint point)
 {
-    if (m_session->Busy() || !m_session->IsOpen()) {
+    // A preview the session would refuse puts its button up again.
+    if (m_session->Refusal() != CommandOutcome::Done) {
         button->setChecked(false);
         return;
     }
@@ -63,10 +63,11 @@ bool MainWindow::PlayPreview(const PreviewClip& clip, bool louder)
         return false;
     }
     bool external = Settings().RadioGroupPreviewMode == 0;
-    if (!external && m_session->Model().Info.Reference.Layer != LayerIII) {
+    if (!external && !m_session->InternalPreviewPlays()) {
+        const std::string question = JoinMessageLines(
+            {m_texts.PreviewNeedsLayerIII, std::string(), m_texts.PreviewUseExternalPlayer});
         if (m_dialogs.Message(this, QMessageBox::Question, BoxTitle,
-                              tr("The internal player can only be used for layer III "
-                                 "files.\n\nDo you want to use the external player instead?"),
+                              QString::fromStdString(question),
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
             return false;
         UseExternalPlayer();

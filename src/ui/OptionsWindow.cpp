@@ -1,6 +1,7 @@
 #include "OptionsWindow.h"
 
 #include "BlankZeroSpinBox.h"
+#include "ControlNames.h"
 #include "OptionsHost.h"
 #include "RadioGroup.h"
 #include "WindowPlacement.h"
@@ -20,7 +21,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -37,10 +37,8 @@ namespace {
 
 const std::string FormOptions = "FormOptions";
 
-// Explanatory texts are tagged 0; the scale captions under the track bar carry 1, which keeps
-// them out of the language files.
-constexpr int TagText = 0;
-constexpr int TagFixedText = 1;
+// Explanatory texts are tagged TagText; the scale captions under the track bar carry
+// TagFixedText, which keeps them out of the language files.
 
 // How the three-state boxes store their states: 0 unchecked, 1 checked, 2 grayed.
 constexpr int32_t ThreeStateChecked = 1;
@@ -89,13 +87,6 @@ class TextLimitValidator final : public QValidator
         return text.toUcs4().size() <= qsizetype(SettingTextLimit) ? Acceptable : Invalid;
     }
 };
-
-template <class Control> Control* Named(Control* control, const char* name, int tag = TagText)
-{
-    control->setObjectName(QString::fromLatin1(name));
-    control->setProperty("tag", tag);
-    return control;
-}
 
 const SettingRow& RowOf(const char* name)
 {
@@ -178,7 +169,7 @@ OptionsWindow::OptionsWindow(OptionsHost& host, SettingsStore* store)
     , m_store(store)
 {
     setObjectName(QString::fromStdString(FormOptions));
-    setWindowTitle(tr("Options"));
+    setWindowTitle(QStringLiteral("Options"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
@@ -189,15 +180,15 @@ OptionsWindow::OptionsWindow(OptionsHost& host, SettingsStore* store)
     m_pageControl->setObjectName(QStringLiteral("PageControl"));
     // Every tab in sight, as the pages are few.
     m_pageControl->setUsesScrollButtons(false);
-    m_pageControl->addTab(BuildFilePage(), tr("&File"));
-    m_pageControl->addTab(BuildAdvancedPage(), tr("&Advanced"));
-    m_pageControl->addTab(BuildSilencePage(), tr("&Silence"));
-    m_pageControl->addTab(BuildSilence2Page(), tr("Silence2"));
-    m_pageControl->addTab(BuildVolumePage(), tr("&Volume"));
-    m_pageControl->addTab(BuildPreviewPage(), tr("&Preview"));
+    m_pageControl->addTab(BuildFilePage(), QStringLiteral("&File"));
+    m_pageControl->addTab(BuildAdvancedPage(), QStringLiteral("&Advanced"));
+    m_pageControl->addTab(BuildSilencePage(), QStringLiteral("&Silence"));
+    m_pageControl->addTab(BuildSilence2Page(), QStringLiteral("Silence2"));
+    m_pageControl->addTab(BuildVolumePage(), QStringLiteral("&Volume"));
+    m_pageControl->addTab(BuildPreviewPage(), QStringLiteral("&Preview"));
     m_id3Page = BuildId3Page();
-    m_pageControl->addTab(m_id3Page, tr("ID&3 tag"));
-    m_pageControl->addTab(BuildCuePage(), tr("Cue"));
+    m_pageControl->addTab(m_id3Page, QStringLiteral("ID&3 tag"));
+    m_pageControl->addTab(BuildCuePage(), QStringLiteral("Cue"));
     m_pageControl->setCurrentIndex(0);
 
     auto* layout = new QVBoxLayout(this);
@@ -207,12 +198,6 @@ OptionsWindow::OptionsWindow(OptionsHost& host, SettingsStore* store)
     // The size is settled before the stored position is checked against it.
     adjustSize();
 
-    // Where the window stands when the store holds no position: centred on the primary screen.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.x() + std::max(0, (area.width() - width()) / 2),
-             area.y() + std::max(0, (area.height() - height()) / 2));
-    }
     RestoreWindowPlacement(*this, m_store, FormOptions);
 
     TagSettingsControls();
@@ -307,38 +292,42 @@ QWidget* OptionsWindow::BuildFilePage()
 {
     QWidget* page = NewPage("TabSheetFile");
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(FlagBox("CheckBoxAskBeforeExiting", tr("Ask before exiting Zefrin")));
-    layout->addWidget(FlagBox("CheckBoxOverwriteAsk", tr("Ask before overwriting a file")));
-    layout->addWidget(FlagBox("CheckBoxPreserveDate", tr("Preserve the original file dates")));
+    layout->addWidget(
+        FlagBox("CheckBoxAskBeforeExiting", QStringLiteral("Ask before exiting Zefrin")));
+    layout->addWidget(
+        FlagBox("CheckBoxOverwriteAsk", QStringLiteral("Ask before overwriting a file")));
+    layout->addWidget(
+        FlagBox("CheckBoxPreserveDate", QStringLiteral("Preserve the original file dates")));
     layout->addWidget(FlagBox("CheckBoxFileOpenInCurrentDirectory",
-                              tr("File-open defaults to the current directory")));
+                              QStringLiteral("File-open defaults to the current directory")));
+    layout->addWidget(FlagBox("CheckBoxCloseAfterSave",
+                              QStringLiteral("Close the file automatically after saving")));
+    layout->addWidget(FlagBox(
+        "CheckBoxWarnWhenMissingFH",
+        QStringLiteral("Display a warning when opening a file with missing frame header(s)")));
     layout->addWidget(
-        FlagBox("CheckBoxCloseAfterSave", tr("Close the file automatically after saving")));
+        Text("LabelWarnWhenMissingFH",
+             QStringLiteral("Note: this is recommended, since missing frame headers are usually "
+                            "a sign of file corruption.")));
+    layout->addWidget(FlagBox("CheckBoxSaveWAV", QStringLiteral("Save with '.WAV' extension")));
     layout->addWidget(
-        FlagBox("CheckBoxWarnWhenMissingFH",
-                tr("Display a warning when opening a file with missing frame header(s)")));
-    layout->addWidget(Text("LabelWarnWhenMissingFH",
-                           tr("Note: this is recommended, since missing frame headers are usually "
-                              "a sign of file corruption.")));
-    layout->addWidget(FlagBox("CheckBoxSaveWAV", tr("Save with '.WAV' extension")));
-    layout->addWidget(
-        Text("LabelSaveAsWAV", tr("Use this setting to create WAV-embedded MP3s. "
-                                  "Note that this is incompatible with ID3v2 tags.")));
-    layout->addWidget(
-        FlagBox("CheckBoxSave_WithTime",
-                tr("Add the length of the track into the file name when using 'Save'")));
-    layout->addWidget(
-        FlagBox("CheckBoxSaveAs_WithTime",
-                tr("Add the length of the track into the file name when using 'Save As'")));
+        Text("LabelSaveAsWAV", QStringLiteral("Use this setting to create WAV-embedded MP3s. "
+                                              "Note that this is incompatible with ID3v2 tags.")));
+    layout->addWidget(FlagBox(
+        "CheckBoxSave_WithTime",
+        QStringLiteral("Add the length of the track into the file name when using 'Save'")));
+    layout->addWidget(FlagBox(
+        "CheckBoxSaveAs_WithTime",
+        QStringLiteral("Add the length of the track into the file name when using 'Save As'")));
     layout->addWidget(FlagBox("CheckBoxResetTrimmingPointsWhenOpen",
-                              tr("Reset the trimming points after each file opening")));
+                              QStringLiteral("Reset the trimming points after each file opening")));
     layout->addWidget(FlagBox("CheckBoxResetFadeControlsWhenOpen",
-                              tr("Reset the fade controls after each file opening")));
-    m_colorClassicTheme =
-        FlagBox("CheckBox_ColorClassicTheme", tr("Use Windows classic theme color scheme"));
+                              QStringLiteral("Reset the fade controls after each file opening")));
+    m_colorClassicTheme = FlagBox("CheckBox_ColorClassicTheme",
+                                  QStringLiteral("Use Windows classic theme color scheme"));
     layout->addWidget(m_colorClassicTheme);
-    layout->addWidget(FlagBox("CheckBoxStayOnTop", tr("Stay on top")));
-    m_buttonLanguage = Named(new QPushButton(tr("Change Language")), "ButtonLanguage");
+    layout->addWidget(FlagBox("CheckBoxStayOnTop", QStringLiteral("Stay on top")));
+    m_buttonLanguage = Named(new QPushButton(QStringLiteral("Change Language")), "ButtonLanguage");
     connect(m_buttonLanguage, &QPushButton::clicked, this, [this] { ButtonLanguageClick(); });
     layout->addLayout(Row({m_buttonLanguage}));
     layout->addStretch(1);
@@ -349,80 +338,87 @@ QWidget* OptionsWindow::BuildAdvancedPage()
 {
     QWidget* page = NewPage("TabSheetAdvanced");
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(FlagBox("CheckBoxCleanup", tr("Cleanup the MP3s (default)")));
-    layout->addWidget(Text("LabelCleanup", tr("This option allows to throw away unrecognized "
-                                              "information contained in corrupted MP3s.")));
+    layout->addWidget(FlagBox("CheckBoxCleanup", QStringLiteral("Cleanup the MP3s (default)")));
     layout->addWidget(
-        FlagBox("CheckBoxRemoveLastFrame", tr("Remove last frame of MP3 when incomplete")));
+        Text("LabelCleanup", QStringLiteral("This option allows to throw away unrecognized "
+                                            "information contained in corrupted MP3s.")));
+    layout->addWidget(FlagBox("CheckBoxRemoveLastFrame",
+                              QStringLiteral("Remove last frame of MP3 when incomplete")));
+    layout->addWidget(FlagBox("CheckBoxSmartCBR",
+                              QStringLiteral("Use advanced CBR/VBR detection (recommended)")));
     layout->addWidget(
-        FlagBox("CheckBoxSmartCBR", tr("Use advanced CBR/VBR detection (recommended)")));
-    layout->addWidget(Text("LabelSmartCBR",
-                           tr("Use this setting especially on MP3s downloaded from the net, since "
-                              "chances of encountering corrupted MP3s are higher in this case.")));
-    layout->addWidget(
-        FlagBox("CheckBoxKeepExtraInfo", tr("Keep VBR seek or extra info header if present")));
+        Text("LabelSmartCBR",
+             QStringLiteral("Use this setting especially on MP3s downloaded from the net, since "
+                            "chances of encountering corrupted MP3s are higher in this case.")));
+    layout->addWidget(FlagBox("CheckBoxKeepExtraInfo",
+                              QStringLiteral("Keep VBR seek or extra info header if present")));
     layout->addWidget(FlagBox("CheckBoxCreateVBRseekInfo",
-                              tr("Re-create the VBR seek information (if missing)")));
-    layout->addWidget(Text("LabelVBRseekInfo",
-                           tr("The seek information helps MP3 players to display accurate time, "
-                              "and seek in correct positions for VBR MP3s.")));
+                              QStringLiteral("Re-create the VBR seek information (if missing)")));
+    layout->addWidget(
+        Text("LabelVBRseekInfo",
+             QStringLiteral("The seek information helps MP3 players to display accurate time, "
+                            "and seek in correct positions for VBR MP3s.")));
     layout->addWidget(
         FlagBox("CheckBoxNoExtraInfoInMPEG2",
-                tr("Do not put VBR seek or extra info header in MPEG2/mp3PRO files")));
-    layout->addWidget(FlagBox("CheckBoxAllowPatchedStreams",
-                              tr("Allow streams made of MP3s with different characteristics")));
+                QStringLiteral("Do not put VBR seek or extra info header in MPEG2/mp3PRO files")));
     layout->addWidget(
-        FlagBox("CheckBoxSeamlessCuts",
-                tr("Seamless cuts: keep the few frames a gapless player needs around each cut (bit "
-                   "reservoir, filter bank), and mark them in the LAME tag")));
+        FlagBox("CheckBoxAllowPatchedStreams",
+                QStringLiteral("Allow streams made of MP3s with different characteristics")));
+    layout->addWidget(FlagBox(
+        "CheckBoxSeamlessCuts",
+        QStringLiteral(
+            "Seamless cuts: keep the few frames a gapless player needs around each cut (bit "
+            "reservoir, filter bank), and mark them in the LAME tag")));
     layout->addWidget(
         FlagBox("CheckBoxUnlimitedFrameTable",
-                tr("Open files of any length (the frame table grows with the file)")));
+                QStringLiteral("Open files of any length (the frame table grows with the file)")));
     layout->addStretch(1);
     return page;
 }
 
 QWidget* OptionsWindow::BuildSilencePage()
 {
-    const QStringList durations = {tr("0.0s"), tr("0.1s"),
-                                   tr("0.2s"), tr("0.3s"),
-                                   tr("0.4s"), tr("0.5s"),
-                                   tr("0.6s"), tr("0.7s"),
-                                   tr("0.8s"), tr("0.9s"),
-                                   tr("1.0s"), tr("1.2s"),
-                                   tr("1.5s"), tr("2.0s"),
-                                   tr("3.0s"), tr("5.0s"),
-                                   tr("7.0s"), tr("10s"),
-                                   tr("15s"),  tr("30s"),
-                                   tr("45s"),  tr("60s (1 minute)"),
-                                   tr("75s"),  tr("90s"),
-                                   tr("115s"), tr("120s (2 minutes)"),
-                                   tr("180s")};
+    const QStringList durations = {QStringLiteral("0.0s"), QStringLiteral("0.1s"),
+                                   QStringLiteral("0.2s"), QStringLiteral("0.3s"),
+                                   QStringLiteral("0.4s"), QStringLiteral("0.5s"),
+                                   QStringLiteral("0.6s"), QStringLiteral("0.7s"),
+                                   QStringLiteral("0.8s"), QStringLiteral("0.9s"),
+                                   QStringLiteral("1.0s"), QStringLiteral("1.2s"),
+                                   QStringLiteral("1.5s"), QStringLiteral("2.0s"),
+                                   QStringLiteral("3.0s"), QStringLiteral("5.0s"),
+                                   QStringLiteral("7.0s"), QStringLiteral("10s"),
+                                   QStringLiteral("15s"),  QStringLiteral("30s"),
+                                   QStringLiteral("45s"),  QStringLiteral("60s (1 minute)"),
+                                   QStringLiteral("75s"),  QStringLiteral("90s"),
+                                   QStringLiteral("115s"), QStringLiteral("120s (2 minutes)"),
+                                   QStringLiteral("180s")};
 
     QWidget* page = NewPage("TabSheetSilence");
     auto* layout = new QVBoxLayout(page);
-    auto* group =
-        Named(new QGroupBox(tr("Do you want to add silence to the MP3s?")), "GroupBoxAddSilence");
+    auto* group = Named(new QGroupBox(QStringLiteral("Do you want to add silence to the MP3s?")),
+                        "GroupBoxAddSilence");
     auto* inGroup = new QVBoxLayout(group);
     inGroup->addLayout(
         Row({DropDownList("ComboBoxAddSilenceBeginning", durations),
-             Caption("LabelAddSilenceBeginning", tr("of silence at the beginning"))}));
-    inGroup->addLayout(Row({DropDownList("ComboBoxAddSilenceEnd", durations),
-                            Caption("LabelAddSilenceEnd", tr("of silence at the end"))}));
+             Caption("LabelAddSilenceBeginning", QStringLiteral("of silence at the beginning"))}));
+    inGroup->addLayout(
+        Row({DropDownList("ComboBoxAddSilenceEnd", durations),
+             Caption("LabelAddSilenceEnd", QStringLiteral("of silence at the end"))}));
     inGroup->addWidget(FlagBox("CheckBoxResetAddSilenceWhenOpen",
-                               tr("Reset these values after each file opening")));
+                               QStringLiteral("Reset these values after each file opening")));
     layout->addWidget(group);
-    layout->addWidget(
-        FlagBox("CheckBoxAutoDetectSilence", tr("Auto-detect the silence when opening a file")));
-    layout->addWidget(
-        FlagBox("CheckBoxFastSilenceDetection", tr("Fast silence detection (recommended)")));
+    layout->addWidget(FlagBox("CheckBoxAutoDetectSilence",
+                              QStringLiteral("Auto-detect the silence when opening a file")));
+    layout->addWidget(FlagBox("CheckBoxFastSilenceDetection",
+                              QStringLiteral("Fast silence detection (recommended)")));
     layout->addWidget(Text("LabelFastSilenceDetection",
-                           tr("Note: turn this off if you have large silence areas.")));
-    layout->addWidget(FlagBox("CheckBoxWarnWhenTrimBeginning_mp3PRO",
-                              tr("Display a warning when trimming the beginning of mp3PRO files")));
+                           QStringLiteral("Note: turn this off if you have large silence areas.")));
+    layout->addWidget(
+        FlagBox("CheckBoxWarnWhenTrimBeginning_mp3PRO",
+                QStringLiteral("Display a warning when trimming the beginning of mp3PRO files")));
     layout->addWidget(
         FlagBox("CheckBoxDisableSilenceDetectionBeginning_mp3PRO",
-                tr("Disable the silence detection at the beginning of mp3PRO files")));
+                QStringLiteral("Disable the silence detection at the beginning of mp3PRO files")));
     layout->addStretch(1);
     return page;
 }
@@ -431,16 +427,20 @@ QWidget* OptionsWindow::BuildSilence2Page()
 {
     QWidget* page = NewPage("TabSheetSilence2");
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(RadioItems(
-        "RadioGroupTrimAggressivity", tr("How aggressive do you want the silence detection to be?"),
-        {tr("accurate (default) (fast)"), tr("aggressive"), tr("very aggressive")}));
-    layout->addWidget(Text("LabelAggressiveWarning",
-                           tr("The aggressive silence detection feature allows to get rid of near "
-                              "silent parts of MP3s. Please use it with care on MP3s with soft "
-                              "beginning or end. ")));
-    layout->addWidget(Text("LabelNoteAggressive",
-                           tr("Note: If this setting is changed while a file is opened, the file "
-                              "will be read again automatically.")));
+    layout->addWidget(
+        RadioItems("RadioGroupTrimAggressivity",
+                   QStringLiteral("How aggressive do you want the silence detection to be?"),
+                   {QStringLiteral("accurate (default) (fast)"), QStringLiteral("aggressive"),
+                    QStringLiteral("very aggressive")}));
+    layout->addWidget(
+        Text("LabelAggressiveWarning",
+             QStringLiteral("The aggressive silence detection feature allows to get rid of near "
+                            "silent parts of MP3s. Please use it with care on MP3s with soft "
+                            "beginning or end. ")));
+    layout->addWidget(
+        Text("LabelNoteAggressive",
+             QStringLiteral("Note: If this setting is changed while a file is opened, the file "
+                            "will be read again automatically.")));
     layout->addStretch(1);
     return page;
 }
@@ -450,29 +450,38 @@ QWidget* OptionsWindow::BuildVolumePage()
     QWidget* page = NewPage("TabSheetVolume");
     auto* layout = new QVBoxLayout(page);
 
-    auto* group = Named(new QGroupBox(tr("Volume Normalization")), "GroupBoxNormalization");
+    auto* group =
+        Named(new QGroupBox(QStringLiteral("Volume Normalization")), "GroupBoxNormalization");
     auto* inGroup = new QVBoxLayout(group);
-    inGroup->addLayout(Row({Caption("LabelNormalizeAt", tr("Set the normalization threshold at")),
-                            DropDownList("ComboBoxNormlizeAt", {tr("0dB"), tr("-3dB"), tr("-6dB"),
-                                                                tr("-9dB"), tr("-12dB")})}));
+    inGroup->addLayout(
+        Row({Caption("LabelNormalizeAt", QStringLiteral("Set the normalization threshold at")),
+             DropDownList("ComboBoxNormlizeAt",
+                          {QStringLiteral("0dB"), QStringLiteral("-3dB"), QStringLiteral("-6dB"),
+                           QStringLiteral("-9dB"), QStringLiteral("-12dB")})}));
     inGroup->addLayout(Row(
-        {Caption("LabelVolumeNormalizeClip1", tr("Get")),
+        {Caption("LabelVolumeNormalizeClip1", QStringLiteral("Get")),
          DropDownList("ComboBoxNormalizeClippingThreshold",
-                      {tr("100%"), tr("99.9%"), tr("99.8%"), tr("99.7%"), tr("99.6%"), tr("99.5%"),
-                       tr("99.4%"), tr("99.3%"), tr("99.2%"), tr("99.1%"), tr("99.0%")}),
-         Caption("LabelVolumeNormalizeClip2", tr("of the samples below the threshold."))}));
-    inGroup->addWidget(FlagBox("CheckBoxNormalizationIncOnly",
-                               tr("Restrict the normalization from reducing the volume")));
-    inGroup->addWidget(Text("LabelNormalizationIncOnly",
-                            tr("Note: when enabled, Zefrin shows '-0dB' instead of the calculated "
-                               "normalization value for the MP3s that should have otherwise "
-                               "received a volume reduction.")));
+                      {QStringLiteral("100%"), QStringLiteral("99.9%"), QStringLiteral("99.8%"),
+                       QStringLiteral("99.7%"), QStringLiteral("99.6%"), QStringLiteral("99.5%"),
+                       QStringLiteral("99.4%"), QStringLiteral("99.3%"), QStringLiteral("99.2%"),
+                       QStringLiteral("99.1%"), QStringLiteral("99.0%")}),
+         Caption("LabelVolumeNormalizeClip2",
+                 QStringLiteral("of the samples below the threshold."))}));
+    inGroup->addWidget(
+        FlagBox("CheckBoxNormalizationIncOnly",
+                QStringLiteral("Restrict the normalization from reducing the volume")));
+    inGroup->addWidget(
+        Text("LabelNormalizationIncOnly",
+             QStringLiteral("Note: when enabled, Zefrin shows '-0dB' instead of the calculated "
+                            "normalization value for the MP3s that should have otherwise "
+                            "received a volume reduction.")));
     layout->addWidget(group);
 
     layout->addWidget(FlagBox("CheckBoxAutoNormalizeVolume",
-                              tr("Auto-normalize the volume when opening a file")));
+                              QStringLiteral("Auto-normalize the volume when opening a file")));
     layout->addWidget(
-        Text("LabelDefaultVolume", tr("When opening an MP3, default the volume control bar to:")));
+        Text("LabelDefaultVolume",
+             QStringLiteral("When opening an MP3, default the volume control bar to:")));
     const SettingRow& amplification = RowOf("TrackBarDefaultAmplification");
     auto* trackBar = Named(new QSlider(Qt::Horizontal), amplification.Name);
     trackBar->setRange(amplification.Range.Minimum, amplification.Range.Maximum);
@@ -488,7 +497,7 @@ QWidget* OptionsWindow::BuildVolumePage()
                                                        {"+12", QColor(Qt::red)}};
     for (const auto& [text, color] : captions) {
         auto* caption = new QLabel(QString::fromLatin1(text));
-        caption->setProperty("tag", TagFixedText);
+        caption->setProperty(TagProperty, TagFixedText);
         QPalette palette = caption->palette();
         palette.setColor(QPalette::WindowText, color);
         caption->setPalette(palette);
@@ -499,11 +508,13 @@ QWidget* OptionsWindow::BuildVolumePage()
     layout->addLayout(scale);
 
     layout->addLayout(Row(
-        {Caption("LabelFadeDepth", tr("How deep do you want fade in/out to go?")),
-         DropDownList("ComboBoxFadeDepth", {tr("-15dB"), tr("-30dB"), tr("-45dB"), tr("-60dB")})}));
-    layout->addWidget(Text("LabelFadeDepthExplanation",
-                           tr("This value is combined with the duration that is set on the main "
-                              "page to determine the slope of the fade.")));
+        {Caption("LabelFadeDepth", QStringLiteral("How deep do you want fade in/out to go?")),
+         DropDownList("ComboBoxFadeDepth", {QStringLiteral("-15dB"), QStringLiteral("-30dB"),
+                                            QStringLiteral("-45dB"), QStringLiteral("-60dB")})}));
+    layout->addWidget(
+        Text("LabelFadeDepthExplanation",
+             QStringLiteral("This value is combined with the duration that is set on the main "
+                            "page to determine the slope of the fade.")));
     layout->addStretch(1);
     return page;
 }
@@ -514,31 +525,36 @@ QWidget* OptionsWindow::BuildPreviewPage()
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(
         Text("LabelPreview",
-             tr("Previewing allows you to check the trimming points before saving a file.")));
+             QStringLiteral(
+                 "Previewing allows you to check the trimming points before saving a file.")));
     layout->addLayout(
-        Row({Caption("LabelPreviewButtonsLength", tr("The preview-buttons play clips")),
+        Row({Caption("LabelPreviewButtonsLength", QStringLiteral("The preview-buttons play clips")),
              SpinBox("SpinEditPreviewLength", new QSpinBox),
-             Caption("LabelPreviewLengthSeconds", tr("second(s) long."))}));
-    layout->addWidget(RadioItems("RadioGroupPreviewPlaysWhat",
-                                 tr("What behavior do you want for the preview-buttons?"),
-                                 {tr("They should play the file as it is after trimming (default)"),
-                                  tr("No, they should play the trimmed part instead")}));
-    m_previewMode = RadioItems("RadioGroupPreviewMode",
-                               tr("Do you want to use an external MP3 player for previewing?"),
-                               {tr("No, use Windows internal ACM MP3 decoder (default)"),
-                                tr("Yes, use the shell's default MP3 player")});
+             Caption("LabelPreviewLengthSeconds", QStringLiteral("second(s) long."))}));
+    layout->addWidget(
+        RadioItems("RadioGroupPreviewPlaysWhat",
+                   QStringLiteral("What behavior do you want for the preview-buttons?"),
+                   {QStringLiteral("They should play the file as it is after trimming (default)"),
+                    QStringLiteral("No, they should play the trimmed part instead")}));
+    m_previewMode =
+        RadioItems("RadioGroupPreviewMode",
+                   QStringLiteral("Do you want to use an external MP3 player for previewing?"),
+                   {QStringLiteral("No, use Windows internal ACM MP3 decoder (default)"),
+                    QStringLiteral("Yes, use the shell's default MP3 player")});
     layout->addWidget(m_previewMode);
     m_stickyPreviewButtons =
         FlagBox("CheckBoxStickyPreviewButtons",
-                tr("Use sticky preview buttons (stick down while preview is going)"));
+                QStringLiteral("Use sticky preview buttons (stick down while preview is going)"));
     layout->addWidget(m_stickyPreviewButtons);
+    layout->addWidget(Text("LabelWhilePreview",
+                           QStringLiteral("Note: while pressing a preview-play button, you can:")));
     layout->addWidget(
-        Text("LabelWhilePreview", tr("Note: while pressing a preview-play button, you can:")));
-    layout->addWidget(Text("LabelPreviewCtrl",
-                           tr("* use the CTRL key to boost temporarily the preview volume.")));
+        Text("LabelPreviewCtrl",
+             QStringLiteral("* use the CTRL key to boost temporarily the preview volume.")));
     layout->addWidget(
         Text("LabelPreviewShift",
-             tr("* use the SHIFT key to reduce temporarily the preview length to 1 second.")));
+             QStringLiteral(
+                 "* use the SHIFT key to reduce temporarily the preview length to 1 second.")));
     layout->addStretch(1);
     return page;
 }
@@ -547,35 +563,38 @@ QWidget* OptionsWindow::BuildId3Page()
 {
     QWidget* page = NewPage("TabSheetID3");
     auto* layout = new QVBoxLayout(page);
-    auto* group = Named(new QGroupBox(tr("Do you want an ID3v1 tag?")), "GroupBoxID3");
+    auto* group = Named(new QGroupBox(QStringLiteral("Do you want an ID3v1 tag?")), "GroupBoxID3");
     auto* inGroup = new QVBoxLayout(group);
 
     // The buttons' ids are the ID3v1 codes they stand for.
     auto* buttons = new QButtonGroup(group);
     m_id3Buttons = {
-        Named(new QRadioButton(tr("No, remove it if present")), "RadioButtonID3Remove"),
-        Named(new QRadioButton(tr("Yes, keep it if present")), "RadioButtonID3Keep"),
-        Named(new QRadioButton(tr("Yes, (re)create the tag based on the MP3 file name")),
-              "RadioButtonID3recreate")};
+        Named(new QRadioButton(QStringLiteral("No, remove it if present")), "RadioButtonID3Remove"),
+        Named(new QRadioButton(QStringLiteral("Yes, keep it if present")), "RadioButtonID3Keep"),
+        Named(
+            new QRadioButton(QStringLiteral("Yes, (re)create the tag based on the MP3 file name")),
+            "RadioButtonID3recreate")};
     for (int code = 0; code < int(m_id3Buttons.size()); ++code) {
         buttons->addButton(m_id3Buttons[code], code);
         inGroup->addWidget(m_id3Buttons[code]);
     }
     inGroup->addWidget(
-        Text("LabelNoteID3", tr("Note: the MP3 file name must be in the \"artist - track name\" "
-                                "format (dash separated) for this last option to work.")));
+        Text("LabelNoteID3",
+             QStringLiteral("Note: the MP3 file name must be in the \"artist - track name\" "
+                            "format (dash separated) for this last option to work.")));
 
     m_genre = DropDownList("ComboBoxID3Genre", {QString()});
     for (int number : Genres().Order)
         m_genre->addItem(QString::fromLatin1(GenreNames[number]));
     m_genre->setMaxVisibleItems(20);
     m_genre->installEventFilter(this);
-    m_id3Boxes = {ThreeStateBox("CheckBoxID3UpdateTrackName", tr("Update the track to be")),
-                  ThreeStateBox("CheckBoxID3UpdateArtistName", tr("Update the artist to be")),
-                  ThreeStateBox("CheckBoxID3UpdateAlbumName", tr("Update the album to be")),
-                  ThreeStateBox("CheckBoxID3UpdateAlbumYear", tr("Update the album year to be")),
-                  ThreeStateBox("CheckBoxID3UpdateGenre", tr("Update the genre to be")),
-                  ThreeStateBox("CheckBoxID3UpdateCommentName", tr("Update the comment to be"))};
+    m_id3Boxes = {
+        ThreeStateBox("CheckBoxID3UpdateTrackName", QStringLiteral("Update the track to be")),
+        ThreeStateBox("CheckBoxID3UpdateArtistName", QStringLiteral("Update the artist to be")),
+        ThreeStateBox("CheckBoxID3UpdateAlbumName", QStringLiteral("Update the album to be")),
+        ThreeStateBox("CheckBoxID3UpdateAlbumYear", QStringLiteral("Update the album year to be")),
+        ThreeStateBox("CheckBoxID3UpdateGenre", QStringLiteral("Update the genre to be")),
+        ThreeStateBox("CheckBoxID3UpdateCommentName", QStringLiteral("Update the comment to be"))};
     m_id3Inputs = {TextBox("EditID3Track"),
                    TextBox("EditID3Artist"),
                    TextBox("EditID3Album"),
@@ -589,14 +608,17 @@ QWidget* OptionsWindow::BuildId3Page()
     }
     grid->setColumnStretch(1, 1);
     inGroup->addLayout(grid);
-    inGroup->addWidget(Text("LabelNoteGrayedCheckBox",
-                            tr("Note: a grayed check-box means that if information is already "
-                               "present, it will not be overwritten.")));
+    inGroup->addWidget(
+        Text("LabelNoteGrayedCheckBox",
+             QStringLiteral("Note: a grayed check-box means that if information is already "
+                            "present, it will not be overwritten.")));
     layout->addWidget(group);
 
-    layout->addWidget(FlagBox("CheckBoxKeepID3v2", tr("Keep the ID3v2 tag if present")));
-    layout->addWidget(Text("LabelNoteID3v2",
-                           tr("Note: files saved as WAV-embedded MP3s won't have an ID3v2 tag.")));
+    layout->addWidget(
+        FlagBox("CheckBoxKeepID3v2", QStringLiteral("Keep the ID3v2 tag if present")));
+    layout->addWidget(
+        Text("LabelNoteID3v2",
+             QStringLiteral("Note: files saved as WAV-embedded MP3s won't have an ID3v2 tag.")));
     layout->addStretch(1);
     return page;
 }
@@ -606,25 +628,27 @@ QWidget* OptionsWindow::BuildCuePage()
     QWidget* page = NewPage("TabSheetCue");
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(Text(
-        "LabelCue1", tr("Zefrin can re-generate a cue files from an MP3 (ctrl-G). A cue file is "
-                        "used when a big MP3 contains multiple tracks, it indicates the position "
-                        "of each track within the big MP3.")));
+        "LabelCue1",
+        QStringLiteral("Zefrin can re-generate a cue files from an MP3 (ctrl-G). A cue file is "
+                       "used when a big MP3 contains multiple tracks, it indicates the position "
+                       "of each track within the big MP3.")));
     layout->addLayout(
-        Row({Caption("LabelMinimumCueTrackLength", tr("The minimum CUE track length allowed is")),
+        Row({Caption("LabelMinimumCueTrackLength",
+                     QStringLiteral("The minimum CUE track length allowed is")),
              SpinBox("SpinEditMinimumCueTrackLength", new QSpinBox),
-             Caption("LabelMinimumCueTrackLengthSeconds", tr("seconds."))}));
-    layout->addWidget(
-        Text("LabelCue2", tr("Zefrin can split an MP3 according to a CUE file (ctrl-U).")));
-    layout->addWidget(
-        RadioItems("RadioGroupCueSplit", tr("How should the splitting occur?"),
-                   {tr("Save each track fully"), tr("Limit each track to 30 seconds, centered")}));
+             Caption("LabelMinimumCueTrackLengthSeconds", QStringLiteral("seconds."))}));
+    layout->addWidget(Text(
+        "LabelCue2", QStringLiteral("Zefrin can split an MP3 according to a CUE file (ctrl-U).")));
+    layout->addWidget(RadioItems("RadioGroupCueSplit",
+                                 QStringLiteral("How should the splitting occur?"),
+                                 {QStringLiteral("Save each track fully"),
+                                  QStringLiteral("Limit each track to 30 seconds, centered")}));
     layout->addWidget(FlagBox("CheckBoxCueTagTracks",
-                              tr("Tag each track with the title, performer, album and track "
-                                 "number of the cue file")));
-    layout->addWidget(
-        FlagBox("CheckBoxCueCdFrames",
-                tr("Cue times count CD frames (1/75 s), as CD rippers write them, instead of "
-                   "hundredths of a second")));
+                              QStringLiteral("Tag each track with the title, performer, album and "
+                                             "track number of the cue file")));
+    layout->addWidget(FlagBox("CheckBoxCueCdFrames",
+                              QStringLiteral("Cue times count CD frames (1/75 s), as CD rippers "
+                                             "write them, instead of hundredths of a second")));
     layout->addStretch(1);
     return page;
 }
@@ -644,21 +668,23 @@ QWidget* OptionsWindow::BuildButtons()
         layout->addWidget(made);
         return made;
     };
-    button("ButtonResetDefaults", tr("&Reset defaults"),
-           tr("Change all options to their default setting. Then click on \"Apply\" or \"OK\" to "
-              "confirm the changes."),
+    button("ButtonResetDefaults", QStringLiteral("&Reset defaults"),
+           QStringLiteral(
+               "Change all options to their default setting. Then click on \"Apply\" or \"OK\" to "
+               "confirm the changes."),
            &OptionsWindow::ButtonResetDefaultsClick);
     layout->addStretch(1);
-    m_buttonApply = button("BitBtnApply", tr("&Apply"),
-                           tr("Turns red if any change is pending. Click Apply or Ok to validate "
+    m_buttonApply =
+        button("BitBtnApply", QStringLiteral("&Apply"),
+               QStringLiteral("Turns red if any change is pending. Click Apply or Ok to validate "
                               "the changes or Cancel to forget the changes."),
-                           &OptionsWindow::ButtonApplyClick);
-    m_buttonOK =
-        button("ButtonOK", tr("&Ok"), tr("Take the changes into account and close the dialog box."),
-               &OptionsWindow::ButtonOKClick);
+               &OptionsWindow::ButtonApplyClick);
+    m_buttonOK = button("ButtonOK", QStringLiteral("&Ok"),
+                        QStringLiteral("Take the changes into account and close the dialog box."),
+                        &OptionsWindow::ButtonOKClick);
     m_buttonOK->setDefault(true);
-    m_buttonCancel = button("ButtonCancel", tr("&Cancel"),
-                            tr("Discard the changes and close the options dialog box."),
+    m_buttonCancel = button("ButtonCancel", QStringLiteral("&Cancel"),
+                            QStringLiteral("Discard the changes and close the options dialog box."),
                             &OptionsWindow::ButtonCancelClick);
     return bar;
 }
@@ -680,7 +706,7 @@ void OptionsWindow::TagSettingsControls()
     int index = 0;
     for (const SettingRow& row : SettingsTable()) {
         if (QWidget* control = ControlOf<QWidget>(*this, row))
-            control->setProperty("tag", SettingTagBase + index);
+            control->setProperty(TagProperty, SettingTagBase + index);
         ++index;
     }
 }

@@ -1,8 +1,9 @@
 #include "Translation.h"
 
-#include "MainWindow.h"
+#include "ControlNames.h"
 #include "RadioGroup.h"
 #include "UrlLabel.h"
+#include "core/MessageTexts.h"
 #include "platform/IniFile.h"
 #include "platform/LanguageFile.h"
 #include "platform/ProgramPaths.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -24,7 +26,6 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextEdit>
-#include <QTextLayout>
 #include <QToolTip>
 
 #include <algorithm>
@@ -42,9 +43,6 @@ const std::string FormMain = "FormMain";
 // The sizes a FontSize may give: beyond them a file would make the windows unusable.
 constexpr int SmallestFontSize = 4;
 constexpr int LargestFontSize = 72;
-
-// The About description is rewrapped when it needs more lines than this.
-constexpr int DescriptionLines = 9;
 
 std::string Utf8(const QString& text)
 {
@@ -151,7 +149,7 @@ QList<QAction*> MenuItems(const QWidget& window)
 
 int TagOf(const QWidget& control)
 {
-    return control.property("tag").toInt();
+    return control.property(TagProperty).toInt();
 }
 
 bool IsTextEntry(const QWidget& control)
@@ -228,14 +226,14 @@ std::optional<QString> TranslatableCaption(QWidget& control)
 
 QString HintOf(const QWidget& control)
 {
-    const QVariant held = control.property("hint");
+    const QVariant held = control.property(HintProperty);
     return held.isValid() ? held.toString() : control.toolTip();
 }
 
 void SetHint(QWidget& control, const QString& hint)
 {
-    if (control.property("hint").isValid()) {
-        control.setProperty("hint", hint);
+    if (control.property(HintProperty).isValid()) {
+        control.setProperty(HintProperty, hint);
         if (control.toolTip().isEmpty())
             return;
     }
@@ -256,48 +254,6 @@ QStringList RadioItems(const RadioGroup& group)
     return items;
 }
 
-// The lines the memo needs at its width, wrapping at words as it does.
-int VisualLineCount(const QPlainTextEdit& memo)
-{
-    // A memo never laid out has no width of its own yet: its minimum is what it will get.
-    const int outer = memo.isVisible() ? memo.width() : std::max(memo.width(), memo.minimumWidth());
-    const qreal width = outer - 2 * memo.frameWidth() - 2 * memo.document()->documentMargin();
-    int count = 0;
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    for (const QString& paragraph : memo.toPlainText().split(QLatin1Char('\n'))) {
-        QTextLayout layout(paragraph, memo.font());
-        layout.setTextOption(option);
-        layout.beginLayout();
-        int lines = 0;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            ++lines;
-        }
-        layout.endLayout();
-        count += std::max(lines, 1);
-    }
-    return count;
-}
-
-// Single line breaks become blanks, runs of two or more (paragraph breaks) stay.
-QString JoinedParagraphs(const QString& text)
-{
-    QString joined;
-    for (qsizetype i = 0; i < text.size();) {
-        if (text[i] != QLatin1Char('\n')) {
-            joined += text[i++];
-            continue;
-        }
-        qsizetype run = i;
-        while (run < text.size() && text[run] == QLatin1Char('\n'))
-            ++run;
-        joined += run - i == 1 ? QStringLiteral(" ") : text.mid(i, run - i);
-        i = run;
-    }
-    return joined;
-}
-
 // FontSize: a whole number of points within the sizes the windows can take.
 std::optional<int> FontSizeOf(const std::optional<std::string>& value)
 {
@@ -316,10 +272,10 @@ std::optional<int> FontSizeOf(const std::optional<std::string>& value)
 
 } // namespace
 
-Translator::Translator(MainWindow& main)
-    : m_main(main)
+Translator::Translator(LanguageHost& host)
+    : m_host(host)
 {
-    const QFont font = m_main.font();
+    const QFont font = m_host.MainForm().font();
     m_fontName = font.family();
     m_fontSize = QFontInfo(font).pointSize();
 }
@@ -346,14 +302,9 @@ void Translator::LoadBuiltInEnglish()
 
 void Translator::Apply(const LanguageFile& file)
 {
-    SecondaryWindows& windows = m_main.Windows();
-    // The description is measured without a scroll bar; it gets one back when it is rewrapped.
-    auto* description =
-        windows.About->findChild<QPlainTextEdit*>(QStringLiteral("MemoDescription"));
-    if (description != nullptr)
-        description->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-
-    const QFont mainFont = m_main.font();
+    m_host.LanguageApplying();
+    QWidget& main = m_host.MainForm();
+    const QFont mainFont = main.font();
     m_fontName = FromUtf8(file.ReadString(Global, "FontName", Utf8(mainFont.family())));
     m_fontSize =
         FontSizeOf(file.Read(Global, "FontSize")).value_or(QFontInfo(mainFont).pointSize());
@@ -362,8 +313,8 @@ void Translator::Apply(const LanguageFile& file)
     hintFont.setPointSize(m_fontSize);
     QToolTip::setFont(hintFont);
 
-    TranslateForm(file, m_main);
-    FileDialogTexts& dialogs = m_main.DialogTexts();
+    TranslateForm(file, main);
+    FileDialogTexts& dialogs = m_host.DialogTexts();
     const auto dialogText = [&](const char* key, QString& text) {
         text = FromUtf8(file.ReadString(FormMain, key, Utf8(text)));
     };
@@ -372,25 +323,23 @@ void Translator::Apply(const LanguageFile& file)
     dialogText("SaveDialogTitle", dialogs.SaveDialogTitle);
     dialogText("SaveDialogFilterM", dialogs.SaveDialogFilter);
     TranslateMessages(file);
-    m_main.LanguageApplied();
 
-    TranslateForm(file, *windows.Options);
-    TranslateForm(file, *windows.AdvancedInfo);
-    TranslateForm(file, *windows.About);
+    const std::vector<QWidget*> others = m_host.OtherForms();
+    for (QWidget* window : others)
+        TranslateForm(file, *window);
     // The controls that follow a label on the same line stand in rows of a layout, which move
     // them by the label's new width; likewise the right-aligned captions of the About links.
-    for (QWidget* window :
-         {static_cast<QWidget*>(&m_main), static_cast<QWidget*>(windows.Options.get()),
-          static_cast<QWidget*>(windows.AdvancedInfo.get()),
-          static_cast<QWidget*>(windows.About.get())})
+    if (QLayout* layout = main.layout())
+        layout->activate();
+    for (QWidget* window : others)
         if (QLayout* layout = window->layout())
             layout->activate();
-    RewrapAboutDescription();
+    m_host.LanguageApplied();
 }
 
 void Translator::TranslateMessages(const LanguageFile& file)
 {
-    MessageTexts& texts = m_main.Texts();
+    MessageTexts& texts = m_host.Texts();
     const std::vector<MessageTextEntry> entries = MessageTextEntries(texts);
     for (const MessageTextEntry& entry : entries)
         if (entry.Lines != nullptr)
@@ -406,17 +355,6 @@ void Translator::TranslateMessages(const LanguageFile& file)
             *entry.Text = file.ReadString(FormMain, entry.Name, *entry.Text);
 }
 
-void Translator::RewrapAboutDescription()
-{
-    auto* memo =
-        m_main.Windows().About->findChild<QPlainTextEdit*>(QStringLiteral("MemoDescription"));
-    if (memo == nullptr || VisualLineCount(*memo) <= DescriptionLines)
-        return;
-    // Lines a translator broke by hand join up again, so the memo wraps them by its width.
-    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memo->setPlainText(JoinedParagraphs(memo->toPlainText().trimmed()));
-}
-
 void Translator::TranslateForm(const LanguageFile& file, QWidget& window)
 {
     const std::string section = Utf8(window.objectName());
@@ -425,7 +363,7 @@ void Translator::TranslateForm(const LanguageFile& file, QWidget& window)
     font.setPointSize(m_fontSize);
     window.setFont(font);
 
-    if (&window != &m_main)
+    if (&window != &m_host.MainForm())
         window.setWindowTitle(
             FromUtf8(file.ReadString(section, "Caption", Utf8(window.windowTitle()))));
     for (QAction* item : MenuItems(window)) {
@@ -467,7 +405,7 @@ void Translator::TranslateForm(const LanguageFile& file, QWidget& window)
 void Translator::WriteFormTexts(IniFile& file, QWidget& window) const
 {
     const std::string section = Utf8(window.objectName());
-    if (&window != &m_main)
+    if (&window != &m_host.MainForm())
         WriteText(file, section, "Caption", window.windowTitle());
     for (QAction* item : MenuItems(window))
         WriteText(file, section, Utf8(item->objectName()), item->text());
@@ -491,31 +429,32 @@ void Translator::WriteFormTexts(IniFile& file, QWidget& window) const
 
 void Translator::WriteTemplate(IniFile& file) const
 {
-    const QFont font = m_main.font();
+    QWidget& main = m_host.MainForm();
+    const QFont font = main.font();
     WriteText(file, Global, "FontName", font.family());
     file.Write(Global, "FontSize", std::to_string(QFontInfo(font).pointSize()));
 
-    WriteFormTexts(file, m_main);
-    const FileDialogTexts& dialogs = m_main.DialogTexts();
+    WriteFormTexts(file, main);
+    const FileDialogTexts& dialogs = m_host.DialogTexts();
     WriteText(file, FormMain, "OpenDialogTitle", dialogs.OpenDialogTitle);
     WriteText(file, FormMain, "OpenDialogFilter", dialogs.OpenDialogFilter);
     WriteText(file, FormMain, "SaveDialogTitle", dialogs.SaveDialogTitle);
     WriteText(file, FormMain, "SaveDialogFilterM", dialogs.SaveDialogFilter);
-    for (const MessageTextEntry& entry : MessageTextEntries(m_main.Texts())) {
+    for (const MessageTextEntry& entry : MessageTextEntries(m_host.Texts())) {
         if (entry.Lines != nullptr)
             WriteList(file, FormMain, entry.Name, *entry.Lines);
         else
             file.Write(FormMain, entry.Name, IniValueText(*entry.Text));
     }
 
-    SecondaryWindows& windows = m_main.Windows();
-    WriteFormTexts(file, *windows.Options);
-    WriteFormTexts(file, *windows.AdvancedInfo);
-    WriteFormTexts(file, *windows.About);
-    const auto* webPage = windows.About->findChild<UrlLabel*>(QStringLiteral("UrlLabelMainURL"));
-    if (webPage != nullptr)
-        if (const auto* copy = webPage->findChild<QAction*>(QStringLiteral("UrlLabelCopy")))
-            WriteText(file, Utf8(windows.About->objectName()), "UrlLabelCopy", copy->text());
+    for (QWidget* window : m_host.OtherForms()) {
+        WriteFormTexts(file, *window);
+        // The links' pop-up menus share one "Copy" item, written once.
+        const auto* link = window->findChild<UrlLabel*>();
+        if (link != nullptr)
+            if (const auto* copy = link->findChild<QAction*>(QStringLiteral("UrlLabelCopy")))
+                WriteText(file, Utf8(window->objectName()), "UrlLabelCopy", copy->text());
+    }
 }
 
 std::string Translator::WriteEnglishTemplate() const

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -15,7 +16,7 @@ namespace zefrin {
 
 class IniFile;
 class LanguageFile;
-class MainWindow;
+struct MessageTexts;
 
 // The texts of the main window's file dialogs, which a language file may replace (keys
 // OpenDialogTitle, OpenDialogFilter, SaveDialogTitle, SaveDialogFilterM of FormMain). Filters are
@@ -26,6 +27,26 @@ struct FileDialogTexts
     QString OpenDialogFilter;
     QString SaveDialogTitle; // empty: the dialog's own
     QString SaveDialogFilter;
+};
+
+// What the translator works on: the main window, whose texts and message texts it replaces,
+// and the other translated windows. The main window answers it, as OptionsHost answers the
+// options dialog; a test may answer it with plain widgets.
+class LanguageHost
+{
+  public:
+    virtual ~LanguageHost() = default;
+    // The main window: section FormMain; it keeps the program's name as its title, and its font
+    // is the language's font where a file names none.
+    virtual QWidget& MainForm() = 0;
+    // The other translated windows, in the order of the template. They need not exist before
+    // the first file is applied or written.
+    virtual std::vector<QWidget*> OtherForms() = 0;
+    virtual FileDialogTexts& DialogTexts() = 0;
+    virtual MessageTexts& Texts() = 0;
+    // Before a file's texts go into the windows, and after every window took them.
+    virtual void LanguageApplying() {}
+    virtual void LanguageApplied() {}
 };
 
 // What a window's section holds, section = the window's object name:
@@ -42,8 +63,7 @@ struct FileDialogTexts
 class Translator
 {
   public:
-    // The windows are reached through the main window; they need not exist yet.
-    explicit Translator(MainWindow& main);
+    explicit Translator(LanguageHost& host);
 
     // Keeps the texts now shown as the built-in English ones (LoadBuiltInEnglish). Called once
     // the windows exist, before any language file is loaded.
@@ -82,9 +102,8 @@ class Translator
   private:
     void Apply(const LanguageFile& file);
     void TranslateMessages(const LanguageFile& file);
-    void RewrapAboutDescription();
 
-    MainWindow& m_main;
+    LanguageHost& m_host;
     std::string m_currentLanguage;
     QString m_fontName;
     int m_fontSize = 0;

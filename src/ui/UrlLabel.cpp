@@ -34,7 +34,7 @@ UrlLabel::UrlLabel(const QString& caption, QWidget* parent)
     setFont(underlined);
     SetTextColor(Qt::blue);
 
-    QAction* copy = m_menu->addAction(tr("Copy"));
+    QAction* copy = m_menu->addAction(QStringLiteral("Copy"));
     copy->setObjectName(QStringLiteral("UrlLabelCopy"));
     connect(copy, &QAction::triggered, this,
             [this] { QGuiApplication::clipboard()->setText(m_url); });

@@ -101,6 +101,12 @@ TEST(DefaultFrameTableCapacity, FitsAFileOfShortestFrames)
     EXPECT_EQ(DefaultFrameTableCapacity(uint64_t(1) << 40), 0x7FFFFFFFu);
 }
 
+TEST_F(EditSessionTest, BeforeAnyFileTheSpaceSavedShowsNothingSaved)
+{
+    auto session = MakeSession();
+    EXPECT_EQ(session->State().SpaceSavedText, "0.0KB");
+}
+
 TEST_F(EditSessionTest, OpeningRunsTheStepsTheSettingsAskFor)
 {
     const fs::path song = Song();
@@ -331,7 +337,11 @@ TEST_F(EditSessionTest, OneLongOperationAtATime)
         refused.push_back(session->Open(song.string(), Questions));
         refused.push_back(session->Split(Questions));
         refused.push_back(session->GenerateCueSheet(Questions));
-        session->Close();
+        refused.push_back(session->EndFromBegin());
+        refused.push_back(session->TrimFromPosition(TrimValue::Begin, 1000));
+        refused.push_back(session->ApplySettings(Settings, Questions));
+        refused.push_back(session->Refusal(false));
+        refused.push_back(session->Close());
     };
     try {
         session->AutoVolume();
@@ -339,16 +349,41 @@ TEST_F(EditSessionTest, OneLongOperationAtATime)
     } catch (const Error& e) {
         EXPECT_EQ(std::string(e.what()), "Stopped at user request");
     }
-    EXPECT_EQ(refused, std::vector<CommandOutcome>(7, CommandOutcome::Busy));
+    EXPECT_EQ(refused, std::vector<CommandOutcome>(12, CommandOutcome::Busy));
     EXPECT_FALSE(session->Busy());
     EXPECT_TRUE(session->IsOpen()) << "a stop request closes nothing";
     EXPECT_FALSE(fs::exists(m_dir / "out.mp3"));
     EXPECT_EQ(test::ReadFileBytes(song), original);
 
-    // Not busy any more: Close closes.
-    session->Close();
+    // Not busy any more: Close closes, and nothing is left to stop.
+    EXPECT_FALSE(session->RequestStop());
+    EXPECT_EQ(session->Close(), CommandOutcome::Done);
     EXPECT_FALSE(session->IsOpen());
     EXPECT_EQ(session->Save(Questions).Outcome, CommandOutcome::NotOpen);
+}
+
+// Without an open file every command that works on one refuses the same way, nothing done;
+// the commands that need none (open, settings, the last file's cue sheet) say what they need.
+TEST_F(EditSessionTest, WithoutAFileCommandsRefuseAsNotOpen)
+{
+    auto session = MakeSession();
+    const std::vector<std::pair<const char*, std::function<CommandOutcome()>>> commands = {
+        {"Refusal", [&] { return session->Refusal(); }},
+        {"TrimSilence", [&] { return session->TrimSilence(); }},
+        {"AutoVolume", [&] { return session->AutoVolume(); }},
+        {"EndFromBegin", [&] { return session->EndFromBegin(); }},
+        {"TrimFromPosition", [&] { return session->TrimFromPosition(TrimValue::End, 10); }},
+        {"Save", [&] { return session->Save(Questions).Outcome; }},
+        {"SaveAs", [&] { return session->SaveAs((m_dir / "out.mp3").string()).Outcome; }},
+        {"Split", [&] { return session->Split(Questions); }},
+        {"GenerateCueSheet", [&] { return session->GenerateCueSheet(Questions); }},
+        {"Close", [&] { return session->Close(); }},
+    };
+    for (const auto& [name, command] : commands)
+        EXPECT_EQ(command(), CommandOutcome::NotOpen) << name;
+    EXPECT_EQ(session->Refusal(false), CommandOutcome::Done);
+    EXPECT_EQ(session->ApplySettings(Settings, Questions), CommandOutcome::Done);
+    EXPECT_FALSE(fs::exists(m_dir / "out.mp3"));
 }
 
 TEST_F(EditSessionTest, SaveAsksItsQuestionsAndANoEndsIt)
@@ -388,6 +423,9 @@ TEST_F(EditSessionTest, SaveAsWithTheOtherFileTypeWritesItAndLeavesThePresetAlon
     const int64_t mp3Size = session->State().PredictedSize;
     EXPECT_EQ(session->ProposedSaveAsName(true), "song.wav");
     EXPECT_EQ(session->ProposedSaveAsName(), "song.mp3");
+    // The dialog starts in the opened file's folder, whatever the working folder.
+    EXPECT_EQ(fs::path(session->ProposedSaveAsPath()),
+              fs::path(session->FileName()).parent_path() / "song.mp3");
 
     const fs::path out = m_dir / "out.wav";
     const SaveOutcome saved = session->SaveAs(out.string(), true);

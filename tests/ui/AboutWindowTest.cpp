@@ -23,7 +23,7 @@ using zefrin::test::Control;
 
 namespace {
 
-const QString Caption = QStringLiteral("Zefrin 3.07 beta");
+const QString Caption = QStringLiteral("Zefrin " ZEFRIN_VERSION);
 
 // A mouse button going down or up at `pos` of the label, as the window system delivers it.
 void Mouse(QWidget* widget, QEvent::Type type, Qt::MouseButton button, QPoint pos)
@@ -131,7 +131,7 @@ class AboutWindowTest : public QObject
         QCOMPARE(web->URL(), web->text());
         QCOMPARE(mail->text(), QStringLiteral("zefrin-project@users.noreply.github.com"));
         QCOMPARE(mail->URL(), QStringLiteral("mailto:zefrin-project@users.noreply.github.com"
-                                             "?subject=Zefrin 3.07 beta"));
+                                             "?subject=Zefrin " ZEFRIN_VERSION));
         for (UrlLabel* link : {web, mail})
             QCOMPARE(link->property("tag").toInt(), 1);
     }
@@ -176,7 +176,7 @@ class AboutWindowTest : public QObject
         }
         QCOMPARE(opened, (QStringList{"https://github.com/zefrin-project/zefrin",
                                       "mailto:zefrin-project@users.noreply.github.com"
-                                      "?subject=Zefrin 3.07 beta"}));
+                                      "?subject=Zefrin " ZEFRIN_VERSION}));
     }
 
     // Opened centred every time, wherever it was moved to.
@@ -298,7 +298,7 @@ class AboutWindowTest : public QObject
     void copyTakesTheUrl_data()
     {
         QTest::addColumn<QString>("url");
-        QTest::newRow("URL") << "mailto:someone@example.org?subject=Zefrin 3.07 beta";
+        QTest::newRow("URL") << "mailto:someone@example.org?subject=Zefrin " ZEFRIN_VERSION;
         QTest::newRow("empty URL") << "";
     }
     void copyTakesTheUrl()

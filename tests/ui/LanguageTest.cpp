@@ -119,6 +119,41 @@ bool HasLetters(const QString& text)
     return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); });
 }
 
+// The translator's host made of plain widgets: a main form with a caption, a button with a
+// hint and a text kept out of the files, and one other window.
+struct PlainHost final : LanguageHost
+{
+    PlainHost()
+    {
+        Main.setObjectName(QStringLiteral("FormMain"));
+        Main.setWindowTitle(QStringLiteral("Program 1.0"));
+        auto* button = new QPushButton(QStringLiteral("&Go"), &Main);
+        button->setObjectName(QStringLiteral("ButtonGo"));
+        button->setToolTip(QStringLiteral("Goes"));
+        auto* fixed = new QLabel(QStringLiteral("0dB"), &Main);
+        fixed->setObjectName(QStringLiteral("LabelFixed"));
+        fixed->setProperty("tag", 1);
+        Other.setObjectName(QStringLiteral("FormOther"));
+        Other.setWindowTitle(QStringLiteral("Other"));
+        auto* label = new QLabel(QStringLiteral("Hello"), &Other);
+        label->setObjectName(QStringLiteral("LabelHello"));
+    }
+    QWidget& MainForm() override { return Main; }
+    std::vector<QWidget*> OtherForms() override { return {&Other}; }
+    FileDialogTexts& DialogTexts() override { return Dialogs; }
+    MessageTexts& Texts() override { return Messages; }
+    void LanguageApplying() override { ++Applying; }
+    void LanguageApplied() override { ++Applied; }
+
+    QWidget Main;
+    QWidget Other;
+    FileDialogTexts Dialogs{QStringLiteral("Open"), QStringLiteral("All (*)|*"), QString(),
+                            QStringLiteral("MP3 (*.mp3)|*.mp3")};
+    MessageTexts Messages;
+    int Applying = 0;
+    int Applied = 0;
+};
+
 // Values a translation may keep as they are: words that French or German share with English,
 // names of formats and the values that the program itself puts there at run time.
 const QSet<QString> SameInEveryLanguage = {
@@ -231,6 +266,8 @@ class LanguageTest : public QObject
             {"MenuOpen", "&Open"},
             {"GroupBoxTrim", "How much do you want to trim?"},
             {"TabSheetFrame", "frame"},
+            {"ButtonTrimSilenceHint",
+             "Detects the digital silence and updates the trimming control values accordingly"},
             {"BitBtnTestBeginHint",
              "Preview-beginning (plays a few seconds starting from the trimming point)"},
             {"OpenDialogTitle", "Open an MP3 file"},
@@ -314,6 +351,41 @@ class LanguageTest : public QObject
         QCOMPARE(Text(TemplateText(window)), Text(english));
     }
 
+    // The walk over the windows needs no main window: any widgets named as the file's keys.
+    void plainWidgetsTakeTheirTexts()
+    {
+        PlainHost host;
+        Translator translator(host);
+        IniFile written;
+        translator.WriteTemplate(written);
+        const LanguageFile english = LanguageFile::FromBytes(written.Text());
+        QCOMPARE(english.Read("FormMain", "ButtonGo"), std::optional<std::string>("&Go"));
+        QCOMPARE(english.Read("FormMain", "ButtonGoHint"), std::optional<std::string>("Goes"));
+        QCOMPARE(english.Read("FormMain", "OpenDialogTitle"), std::optional<std::string>("Open"));
+        QCOMPARE(english.Read("FormOther", "Caption"), std::optional<std::string>("Other"));
+        QCOMPARE(english.Read("FormOther", "LabelHello"), std::optional<std::string>("Hello"));
+        for (const char* key : {"Caption", "LabelFixed"})
+            QVERIFY2(!english.Read("FormMain", key), key);
+
+        const fs::path path = m_program / "Plain.Zefrin.ini";
+        test::WriteFileText(path, "[FormMain]\nCaption=never\nButtonGo=&Los\nButtonGoHint=Geht\n"
+                                  "LabelFixed=never\nOpenDialogTitle=Öffnen\n"
+                                  "MessageStrings0=- keine Datei -\n"
+                                  "[FormOther]\nCaption=Andere\nLabelHello=Hallo\n");
+        translator.LoadLanguageFile(path.string());
+        QCOMPARE(host.Main.windowTitle(), QStringLiteral("Program 1.0"));
+        QCOMPARE(Control<QPushButton>(&host.Main, "ButtonGo")->text(), QStringLiteral("&Los"));
+        QCOMPARE(Control<QPushButton>(&host.Main, "ButtonGo")->toolTip(), QStringLiteral("Geht"));
+        QCOMPARE(Control<QLabel>(&host.Main, "LabelFixed")->text(), QStringLiteral("0dB"));
+        QCOMPARE(host.Dialogs.OpenDialogTitle, QStringLiteral("Öffnen"));
+        QCOMPARE(host.Messages.MessageStrings[MessageStringNoFileOpened], "- keine Datei -");
+        QCOMPARE(host.Other.windowTitle(), QStringLiteral("Andere"));
+        QCOMPARE(Control<QLabel>(&host.Other, "LabelHello")->text(), QStringLiteral("Hallo"));
+        QCOMPARE(host.Applying, 1);
+        QCOMPARE(host.Applied, 1);
+        QCOMPARE(translator.CurrentLanguage(), std::string("Plain"));
+    }
+
     void fileReplacesTheTextsItHas()
     {
         ScriptedDialogs dialogs;
@@ -351,7 +423,7 @@ class LanguageTest : public QObject
         window.Translation().LoadLanguageFile(path.string());
         QCOMPARE(Text(window.Translation().CurrentLanguage()), QStringLiteral("Test"));
 
-        QCOMPARE(window.windowTitle(), QStringLiteral("Zefrin 3.07 beta"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Zefrin " ZEFRIN_VERSION));
         QCOMPARE(Control<QAction>(&window, "MenuOpen")->text(), QStringLiteral("&Ouvrir"));
         QCOMPARE(Control<QLabel>(&window, "LabelBitrate")->text(), QStringLiteral("Débit :"));
         QCOMPARE(Control<QLabel>(&window, "LabelID3")->text(), QStringLiteral("ID3:"));

@@ -400,7 +400,7 @@ class LanguageWindowTest : public QObject
         MainWindow window(dialogs);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.MenuOptionsClick();
+        Control<QAction>(&window, "MenuOptions")->trigger();
         OptionsWindow& options = *window.Windows().Options;
         QCOMPARE(Control<QTabWidget>(&options, "PageControl")->currentIndex(), 0);
         auto* button = Control<QPushButton>(&options, "ButtonLanguage");

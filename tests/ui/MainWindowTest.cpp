@@ -18,11 +18,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -80,6 +85,12 @@ struct Reference
     NullEventPump Pump;
     AgreeingQuestions Questions;
     EditSession Session;
+};
+
+// The style option a slider draws with (QSlider keeps initStyleOption to itself).
+struct SliderStyleOption : QSlider
+{
+    using QSlider::initStyleOption;
 };
 
 // The characters that reach a control.
@@ -161,9 +172,15 @@ class MainWindowTest : public QObject
         ScriptedDialogs dialogs;
         auto window = ShowWindow(dialogs);
         QCOMPARE(window->objectName(), QStringLiteral("FormMain"));
-        QCOMPARE(window->windowTitle(), QStringLiteral("Zefrin 3.07 beta"));
+        // The project's version, as `zefrin --version` gives it; the About window's title too.
+        const QString title = QStringLiteral("Zefrin " ZEFRIN_VERSION);
+        QCOMPARE(window->windowTitle(), title);
+        QCOMPARE(Control<QLabel>(window->Windows().About.get(), "PanelTitle")->text(), title);
         QCOMPARE(Control<QLineEdit>(window.get(), "EditName")->text(),
                  QStringLiteral("- no file opened -"));
+        QCOMPARE(Control<QLabel>(window.get(), "LabelSpaceSaved")->text(), QStringLiteral("0.0KB"));
+        for (const char* image : {"ImageFadeInBlack", "ImageFadeOutBlack"})
+            QVERIFY2(!Control<QWidget>(window.get(), image)->isVisible(), image);
         for (const auto& [name, tag] : TaggedControls) {
             QWidget* control = Control<QWidget>(window.get(), name);
             QVERIFY(control != nullptr);
@@ -174,9 +191,15 @@ class MainWindowTest : public QObject
         for (const char* name : {"MenuSave", "MenuSaveAs", "MenuClose"})
             QVERIFY2(!Control<QAction>(window.get(), name)->isEnabled(), name);
         QVERIFY(!Control<QTimer>(window.get(), "Timer")->isActive());
-        // Ctrl+G has no file to make a cue sheet of: a beep, nothing else.
-        QTest::keyClick(window.get(), Qt::Key_G, Qt::ControlModifier);
-        QCOMPARE(dialogs.Beeps, 1);
+        // Ctrl+G has no file to make a cue sheet of, Ctrl+U none to split: a beep, nothing
+        // else. Shift held with Ctrl changes nothing.
+        int beeps = 0;
+        for (const Qt::Key key : {Qt::Key_G, Qt::Key_U})
+            for (const Qt::KeyboardModifiers held : {Qt::KeyboardModifiers(Qt::ControlModifier),
+                                                     Qt::ControlModifier | Qt::ShiftModifier}) {
+                QTest::keyClick(window.get(), key, held);
+                QCOMPARE(dialogs.Beeps, ++beeps);
+            }
         QVERIFY(dialogs.Boxes.isEmpty());
     }
 
@@ -196,6 +219,9 @@ class MainWindowTest : public QObject
         QCOMPARE(dialogs.OpenTitles, QStringList{QStringLiteral("Open an MP3 file")});
         QVERIFY(dialogs.Boxes.isEmpty());
         QVERIFY(window->Session().IsOpen());
+        // The black fade images pick fades, which only Layer III streams take.
+        for (const char* image : {"ImageFadeInBlack", "ImageFadeOutBlack"})
+            QVERIFY2(Control<QWidget>(window.get(), image)->isVisible() == layer3, image);
 
         Reference reference(file);
         const FileInformation& info = reference.Session.Opened().Display;
@@ -543,6 +569,9 @@ class MainWindowTest : public QObject
                  QStringLiteral("MP3 files (*.mp3)|*.mp3|WAV embedded MP3 files (*.wav)|*.wav"));
         QCOMPARE(request.FilterIndex, 1);
         QVERIFY(request.FileName.endsWith(QStringLiteral(".mp3")));
+        // The dialog starts in the opened file's folder, not in the working folder.
+        QCOMPARE(QFileInfo(request.FileName).absolutePath(),
+                 QFileInfo(QString::fromStdString(m_layer3.string())).absolutePath());
 
         QVERIFY(std::filesystem::exists(saved));
         Reference reopened(saved);
@@ -572,6 +601,25 @@ class MainWindowTest : public QObject
         QCOMPARE(store.ReadInteger(SettingsSection, "FormMainTop", 0), 50);
         QCOMPARE(store.ReadInteger(SettingsSection, "FormMainLeft", 0), 40);
         QCOMPARE(store.ReadInteger(SettingsSection, "ControlTrimActivePage", -1), 0);
+    }
+
+    // At the first start no position is stored: every window stands wholly inside the screen's
+    // available area, centred.
+    void firstStartCentresTheWindows()
+    {
+        ScriptedDialogs dialogs;
+        auto window = ShowWindow(dialogs);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        SecondaryWindows& windows = window->Windows();
+        for (QWidget* shown :
+             {static_cast<QWidget*>(window.get()), static_cast<QWidget*>(windows.Options.get()),
+              static_cast<QWidget*>(windows.AdvancedInfo.get())}) {
+            const QRect frame = shown->frameGeometry();
+            QVERIFY2(area.contains(frame), qPrintable(shown->objectName()));
+            QVERIFY2(std::abs(frame.center().x() - area.center().x()) <= 1 &&
+                         std::abs(frame.center().y() - area.center().y()) <= 1,
+                     qPrintable(shown->objectName()));
+        }
     }
 
     // Uncaught errors: a box titled "Zefrin" with the error icon, the text closed by a period
@@ -669,6 +717,34 @@ class MainWindowTest : public QObject
         QCOMPARE(controls.FadeOut, 11);
     }
 
+    // The fade bars stand beside the images' bands: no fade at the top, the slowest fade at
+    // the bottom; the Up key moves the thumb up, to a shorter fade.
+    void fadeBarsPutNoFadeAtTheTop()
+    {
+        ScriptedDialogs dialogs;
+        auto window = ShowWindow(dialogs);
+        OpenThroughMenu(*window, dialogs, m_layer3);
+        for (const char* name : {"TrackBarFadeIn", "TrackBarFadeOut"}) {
+            auto* bar = Control<QSlider>(window.get(), name);
+            // Where the style draws the thumb for a position.
+            auto thumbY = [bar](int position) {
+                bar->setValue(position);
+                QStyleOptionSlider option;
+                (bar->*(&SliderStyleOption::initStyleOption))(&option);
+                return bar->style()
+                    ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, bar)
+                    .center()
+                    .y();
+            };
+            QVERIFY2(thumbY(0) < bar->height() / 3, name);
+            QVERIFY2(thumbY(FadePositionLimit) > bar->height() * 2 / 3, name);
+            bar->setValue(16);
+            bar->setFocus();
+            QTest::keyClick(bar, Qt::Key_Up);
+            QCOMPARE(bar->value(), 15);
+        }
+    }
+
     // Ctrl+T drops the tags from the next save and brings them back; the figures follow.
     void ctrlTTogglesTheTags()
     {
@@ -684,7 +760,8 @@ class MainWindowTest : public QObject
         QCOMPARE(id3->text(), QStringLiteral("no"));
         QVERIFY(saved->text() != kept);
         QCOMPARE(saved->text(), QString::fromStdString(window->Session().State().SpaceSavedText));
-        QTest::keyClick(window.get(), Qt::Key_T, Qt::ControlModifier);
+        // Ctrl+Shift+T is Ctrl+T.
+        QTest::keyClick(window.get(), Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(window->Session().Model().TagsKept, 1);
         QCOMPARE(id3->text(), QStringLiteral("1&2"));
         QCOMPARE(saved->text(), kept);

@@ -4,6 +4,7 @@
 #include "platform/mpris/PlayerLink.h"
 
 #include "UiTestSupport.h"
+#include "platform/ProgramPaths.h"
 #include "platform/UserSettingsStore.h"
 #include "support/TestSupport.h"
 #include "ui/MainWindow.h"
@@ -639,6 +640,15 @@ class PlayerLinkTest : public QObject
                     : Hint;
         QCOMPARE(begin->toolTip(), expected);
         QCOMPARE(Control<QPushButton>(window.get(), "BitBtnWinAmpGetTrimEnd")->toolTip(), expected);
+        if (another) {
+            // In the language of the language file, at the next poll.
+            window->Translation().LoadLanguageFile(ShippedTranslationsFolder() +
+                                                   "German.Zefrin.ini");
+            QTRY_VERIFY(begin->toolTip().endsWith(
+                QStringLiteral("\nDer Player spielt eine andere Datei: une minute é.mp3")));
+            window->Translation().LoadBuiltInEnglish();
+            QTRY_COMPARE(begin->toolTip(), expected);
+        }
 
         const int frameCount = window->Session().Model().Info.FrameCount;
         QTest::mouseClick(begin, Qt::LeftButton);

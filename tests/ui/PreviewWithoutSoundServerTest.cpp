@@ -35,7 +35,7 @@ const QString FailedText =
                    "instead?\n");
 const QString LayerQuestion =
     QStringLiteral("The internal player can only be used for layer III files.\n\nDo you want to "
-                   "use the external player instead?");
+                   "use the external player instead?\n");
 
 double Rms(const std::vector<int16_t>& samples)
 {
@@ -193,12 +193,24 @@ class PreviewWithoutSoundServerTest : public QObject
         QCOMPARE(dialogs.Boxes.size(), 1);
         QCOMPARE(dialogs.Boxes[0].Icon, QMessageBox::Question);
         QCOMPARE(dialogs.Boxes[0].Text, LayerQuestion);
+
         QCOMPARE(dialogs.Boxes[0].Buttons, QMessageBox::Yes | QMessageBox::No);
         QVERIFY(!Control<QPushButton>(window.get(), "BitBtnTestBegin")->isChecked());
         QCOMPARE(window->Settings().RadioGroupPreviewMode == 0, yes);
         if (!yes) {
             QVERIFY(m_opened.isEmpty());
             QVERIFY(!fs::exists(PreviewFile("Zefrin.preview.mp3")));
+
+            // The question comes from the language file like every other text.
+            window->Translation().LoadLanguageFile(ShippedTranslationsFolder() +
+                                                   "German.Zefrin.ini");
+            dialogs.MessageAnswers.push_back(QMessageBox::No);
+            Click(*window, "BitBtnTestEnd");
+            QCOMPARE(dialogs.Boxes.size(), 2);
+            QCOMPARE(
+                dialogs.Boxes[1].Text,
+                QStringLiteral("Der interne Player kann nur Dateien der Layer III abspielen.\n\n"
+                               "Möchten Sie stattdessen den externen Player verwenden?\n"));
             return;
         }
         QCOMPARE(m_opened, QList<QUrl>{UrlOf(PreviewFile("Zefrin.preview.mp3"))});
