@@ -41,6 +41,9 @@ const CommandDefinition& CueCommandDefinition()
         1,
         {
             {"--force", nullptr, "replace a cue sheet that is already beside FILE"},
+            {"--sync", nullptr,
+             "sync a new cue sheet to the disk before ending, as one that replaces another "
+             "always is"},
             {"--dry-run", nullptr,
              "find the tracks and print the cue sheet's name, size and track starts, and "
              "write nothing"},
@@ -61,7 +64,11 @@ int RunCueCommand(const CliOptions& options, const SettingsRecord& settings, std
     if (options.Operands.at(0) == "-")
         throw UsageError("cue needs a file: the cue sheet is written beside it");
     const bool json = options.Has("--json");
-    OpenedFile file(FullPath(options.Operands.at(0)), settings, err, progress);
+    // The volume analysis decodes every frame again, the last ones included.
+    OpeningChoices choices;
+    choices.JudgeEnding = false;
+    choices.SyncNewFiles = options.Has("--sync");
+    OpenedFile file(FullPath(options.Operands.at(0)), settings, err, progress, 0, choices);
     if (!json) {
         for (const std::string& warning : file.Opening.Warnings)
             WriteWarning(err, warning);

@@ -56,6 +56,9 @@ const CommandDefinition& SplitCommandDefinition()
             {"--force", nullptr,
              "replace track files already in the album folder (without it, the split writes "
              "nothing when one is there)"},
+            {"--sync", nullptr,
+             "sync new track files to the disk before ending, as tracks that replace files "
+             "always are"},
             {"--json", nullptr, "write one JSON object on a line instead of text"},
         },
         {
@@ -86,7 +89,12 @@ int RunSplitCommand(const CliOptions& options, const SettingsRecord& settings, s
         throw UsageError("split needs a file: its cue sheet is found beside it");
 
     const bool json = options.Has("--json");
-    OpenedFile file(options.Operands.at(0), WithSeamlessOption(options, settings), err, progress);
+    // The tracks are cut at the cue sheet's times; nothing reads the levels of the last frames.
+    OpeningChoices choices;
+    choices.JudgeEnding = false;
+    choices.SyncNewFiles = options.Has("--sync");
+    OpenedFile file(options.Operands.at(0), WithSeamlessOption(options, settings), err, progress, 0,
+                    choices);
     if (!json) {
         for (const std::string& warning : file.Opening.Warnings)
             WriteWarning(err, warning);

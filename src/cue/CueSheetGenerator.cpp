@@ -87,7 +87,7 @@ CueGeneration GenerateCueSheet(StreamModel& model, const EngineContext& context,
     generation.Starts = FindSplitPoints(model, context.Settings);
     WriteTextFile(generation.CueName,
                   CueSheetText(model.Info.Reference, FullPath(fileName), generation.Starts),
-                  context.Texts, replaceExisting);
+                  context.Texts, replaceExisting, context.SyncNewFiles);
     return generation;
 }
 

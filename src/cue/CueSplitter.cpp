@@ -53,7 +53,7 @@ bool ExtractEmbeddedCueSheet(const StreamModel& model, const EngineContext& cont
     if (sheet.empty())
         return false;
     return WriteNewFile(cueName, reinterpret_cast<const uint8_t*>(sheet.data()), sheet.size(),
-                        context.Texts);
+                        context.Texts, context.SyncNewFiles);
 }
 
 std::string Joined(const std::string& performer, const std::string& title)
