@@ -8,11 +8,12 @@
 #   - a split into 10 tracks against cp;
 #   - info --quick and info of 1000 ten-second files (--jobs 2) against mp3val of them, and
 #     info against decoding each file's last 105 frames with mpg123 over the same 2 jobs
-#     (a process a file, so it is an upper bound of the decoding alone).
+#     (one mpg123 per 50 files: its starts and skipped frames count too, so this bounds the
+#     decoding alone from above).
 # With a second zefrin-cli (an older build) each zefrin-cli row runs with it too, side by
-# side (plain info where it has no --quick). The files are those of compare-info.sh and compare-batch.sh, made once and kept in
-# ${XDG_CACHE_HOME:-~/.cache}/zefrin-bench/, where the results go as well
-# (compare-page-cache.md). Run compare-batch.sh first to make the library.
+# side (plain info where it has no --quick). The files are those of compare-info.sh and
+# compare-batch.sh, made once and kept in ${XDG_CACHE_HOME:-~/.cache}/zefrin-bench/, where
+# the results go as well (compare-page-cache.md). Run compare-batch.sh first to make them.
 #   bench/compare-page-cache.sh PATH/TO/zefrin-cli [PATH/TO/older/zefrin-cli]
 # Targets: info 1.5 x cat; trim 1.3 x cp; gain 1.0 x cp + mp3gain; in place 1.3 x cp + sync;
 # split 1.5 x cp; info --quick 1.0 x mp3val; info of the library 1.3 x the decoding. Exit
