@@ -116,7 +116,7 @@ constexpr FoldConstants FoldOver(unsigned distance)
 }
 
 constexpr FoldConstants FoldBy128 = FoldOver(128);
-constexpr FoldConstants FoldBy512 = FoldOver(512);
+constexpr FoldConstants FoldBy1024 = FoldOver(1024);
 
 __attribute__((target("pclmul,sse2"))) inline __m128i Fold(__m128i block, __m128i constants,
                                                            __m128i next)
@@ -134,34 +134,33 @@ __attribute__((target("pclmul,sse2"))) inline __m128i Load(const uint8_t* bytes)
 } // namespace
 
 // The message is carried forwards as a 128-bit block whose polynomial is congruent to all
-// that was read so far: multiplying a block by x^128 (or x^512 for four blocks at once) and
+// that was read so far: multiplying a block by x^128 (or x^1024 for eight blocks at once) and
 // reducing each quadword's product by a 16-bit constant keeps it below 128 bits. What is left
 // at the end goes through the table version, whose register starts at 0 over the block.
 __attribute__((target("pclmul,sse2"))) uint16_t LameCrc16Folded(const uint8_t* bytes, size_t count,
                                                                 uint16_t crc)
 {
-    if (count < 64)
+    if (count < 128)
         return LameCrc16Table(bytes, count, crc);
     const __m128i by128 = _mm_set_epi64x(int64_t(FoldBy128.Second), int64_t(FoldBy128.First));
-    const __m128i by512 = _mm_set_epi64x(int64_t(FoldBy512.Second), int64_t(FoldBy512.First));
-    // The register's start value is the same as XORing it into the first two bytes.
-    __m128i a = _mm_xor_si128(Load(bytes), _mm_cvtsi32_si128(crc));
-    __m128i b = Load(bytes + 16);
-    __m128i c = Load(bytes + 32);
-    __m128i d = Load(bytes + 48);
-    bytes += 64;
-    count -= 64;
-    while (count >= 64) {
-        a = Fold(a, by512, Load(bytes));
-        b = Fold(b, by512, Load(bytes + 16));
-        c = Fold(c, by512, Load(bytes + 32));
-        d = Fold(d, by512, Load(bytes + 48));
-        bytes += 64;
-        count -= 64;
+    const __m128i by1024 = _mm_set_epi64x(int64_t(FoldBy1024.Second), int64_t(FoldBy1024.First));
+    // Eight blocks in flight hide the multiplier's latency. The register's start value is the
+    // same as XORing it into the first two bytes.
+    __m128i x[8];
+    for (int i = 0; i < 8; ++i)
+        x[i] = Load(bytes + 16 * i);
+    x[0] = _mm_xor_si128(x[0], _mm_cvtsi32_si128(crc));
+    bytes += 128;
+    count -= 128;
+    while (count >= 128) {
+        for (int i = 0; i < 8; ++i)
+            x[i] = Fold(x[i], by1024, Load(bytes + 16 * i));
+        bytes += 128;
+        count -= 128;
     }
-    a = Fold(a, by128, b);
-    a = Fold(a, by128, c);
-    a = Fold(a, by128, d);
+    __m128i a = x[0];
+    for (int i = 1; i < 8; ++i)
+        a = Fold(a, by128, x[i]);
     while (count >= 16) {
         a = Fold(a, by128, Load(bytes));
         bytes += 16;
@@ -194,7 +193,7 @@ bool LameCrc16CanFold()
 
 uint16_t LameCrc16(const uint8_t* bytes, size_t count, uint16_t crc)
 {
-    if (count >= 64 && LameCrc16CanFold())
+    if (count >= 128 && LameCrc16CanFold())
         return LameCrc16Folded(bytes, count, crc);
     return LameCrc16Table(bytes, count, crc);
 }

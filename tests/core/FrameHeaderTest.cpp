@@ -161,7 +161,7 @@ TEST(Crc16, LameCrcMatchesTheBitwiseDefinition)
 
 // Both ways of computing the LAME CRC, the folding one where this processor has it, agree
 // with the bitwise definition over random lengths, start alignments and start registers;
-// lengths around the 64-byte steps and the 16-byte blocks are where folding could go wrong.
+// lengths around the 128-byte steps and the 16-byte blocks are where folding could go wrong.
 TEST(Crc16, LameCrcPathsMatchTheBitwiseDefinitionAtRandom)
 {
     const auto bitwise = [](const uint8_t* bytes, size_t count, uint16_t crc) {
@@ -176,7 +176,7 @@ TEST(Crc16, LameCrcPathsMatchTheBitwiseDefinitionAtRandom)
     std::vector<uint8_t> data(70000);
     for (auto& byte : data)
         byte = uint8_t(random());
-    std::vector<size_t> lengths = {0, 15, 16, 63, 64, 65, 79, 80, 127, 128, 129, 191, 192, 1000};
+    std::vector<size_t> lengths = {0, 15, 16, 63, 64, 65, 127, 128, 129, 143, 144, 255, 256, 257, 1000};
     for (int i = 0; i < 200; ++i)
         lengths.push_back(random() % 4096);
     lengths.push_back(data.size() - 16);
