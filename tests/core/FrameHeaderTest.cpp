@@ -176,7 +176,8 @@ TEST(Crc16, LameCrcPathsMatchTheBitwiseDefinitionAtRandom)
     std::vector<uint8_t> data(70000);
     for (auto& byte : data)
         byte = uint8_t(random());
-    std::vector<size_t> lengths = {0, 15, 16, 63, 64, 65, 127, 128, 129, 143, 144, 255, 256, 257, 1000};
+    std::vector<size_t> lengths = {0,   15,  16,  63,  64,  65,  127, 128,
+                                   129, 143, 144, 255, 256, 257, 1000};
     for (int i = 0; i < 200; ++i)
         lengths.push_back(random() % 4096);
     lengths.push_back(data.size() - 16);
