@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
+#include <fcntl.h>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace zefrin {
 
@@ -231,6 +233,16 @@ int RunBatch(const SingleFileCommand& command, const CliOptions& options,
         thread.join();
     if (progress)
         err << "\r\033[K";
+    // Each save took its new name without a sync; one sync of their file system at the end
+    // costs one wait for the disk instead of one a file.
+    if (to && options.Command == "save" && !options.Has("--in-place") &&
+        !options.Has("--dry-run") && !options.Has("--sync") && *to != "-") {
+        const int folder = open(to->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            syncfs(folder);
+            close(folder);
+        }
+    }
 
     if (!options.Quiet)
         err << files.size() << (files.size() == 1 ? " file, " : " files, ") << files.size() - failed

@@ -44,6 +44,9 @@ const CommandDefinition& CueCommandDefinition()
             {"--cd-frames", nullptr,
              "write the last field of the times in CD frames of 1/75 s, as CD rippers do "
              "(CheckBoxCueCdFrames), instead of hundredths of a second"},
+            {"--sync", nullptr,
+             "sync a new cue sheet to the disk before ending, as one that replaces another "
+             "always is"},
             {"--dry-run", nullptr,
              "find the tracks and print the cue sheet's name, size and track starts, and "
              "write nothing"},
@@ -68,6 +71,11 @@ int RunCueCommand(const CliOptions& options, const SettingsRecord& settings, std
     if (options.Has("--cd-frames"))
         chosen.CheckBoxCueCdFrames = -1;
     OpenedFile file(FullPath(options.Operands.at(0)), chosen, err, progress);
+    // The volume analysis decodes every frame again, the last ones included.
+    OpeningChoices choices;
+    choices.JudgeEnding = false;
+    choices.SyncNewFiles = options.Has("--sync");
+    OpenedFile file(FullPath(options.Operands.at(0)), settings, err, progress, 0, choices);
     if (!json) {
         for (const std::string& warning : file.Opening.Warnings)
             WriteWarning(err, warning);

@@ -25,6 +25,9 @@ const CommandDefinition& InfoCommandDefinition()
             {
                 {"--json", nullptr, "write one JSON object on a line instead of text"},
                 {"--frames", nullptr, "list every frame as well"},
+                {"--quick", nullptr,
+                 "the structure and the tags only: no decoding, so no ending; for checking a "
+                 "whole library"},
                 {"--max-frames", "N",
                  "frame table of N records, so at most N - 3 frames (the window's table has "
                  "16384); by default the table fits the file"},
@@ -33,6 +36,7 @@ const CommandDefinition& InfoCommandDefinition()
                 {"info song.mp3", "the stream, length and tags of song.mp3"},
                 {"info --json -r ~/Music > library.jsonl",
                  "one JSON object per line for every MP3 and WAV file under ~/Music"},
+                {"info --quick --jobs 2 ~/Music", "checks every file's frames and tags quickly"},
             },
         };
         AddBatchOptions(made);
@@ -52,7 +56,9 @@ int RunInfoCommand(const CliOptions& options, const SettingsRecord& settings, st
     if (auto given = NumberOption(options, "--max-frames", MinimumFrameTableCapacity,
                                   MaximumFrameTableCapacity))
         capacity = uint32_t(*given);
-    OpenedFile file(fileName, settings, err, progress, capacity);
+    OpeningChoices choices;
+    choices.JudgeEnding = !options.Has("--quick");
+    OpenedFile file(fileName, settings, err, progress, capacity, choices);
     const StreamModel& model = file.Session.Model();
     const OpenResult& result = file.Session.Opened();
 

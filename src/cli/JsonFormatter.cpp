@@ -100,7 +100,8 @@ void Display(JsonWriter& json, const OpenResult& result)
     json.Member("EditLength", shown.EditLength);
     json.Member("EditID3", shown.EditID3);
     json.Member("EditCRC", shown.EditCRC);
-    json.Member("EditEnding", shown.EditEnding);
+    if (!shown.EditEnding.empty()) // an opening that did not judge the ending shows none
+        json.Member("EditEnding", shown.EditEnding);
     json.Member("LabelFirstFrameMissing", shown.LabelFirstFrameMissing);
     json.Member("LabelFirstFrameInvalid", shown.LabelFirstFrameInvalid);
     json.Member("LabelLastFrameIncomplete", shown.LabelLastFrameIncomplete);
@@ -166,7 +167,8 @@ void WriteInfoJson(std::ostream& out, const std::string& file, const StreamModel
     json.Member("HasXing", info.HasXing);
     json.Member("HasInfo", info.HasInfo);
     json.Member("Mp3Pro", info.Mp3Pro);
-    json.Member("EndingAbrupt", info.EndingAbrupt);
+    if (info.EndingJudged)
+        json.Member("EndingAbrupt", info.EndingAbrupt);
     json.Member("Id3v1Size", info.Id3v1Size);
     json.Member("ApeSize", info.ApeSize);
     json.Member("ApeOffset", info.ApeOffset);

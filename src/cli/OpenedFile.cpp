@@ -68,11 +68,13 @@ void MakeOutputFolder(const std::string& folder, const MessageTexts& texts)
 }
 
 OpenedFile::OpenedFile(const std::string& fileName, const SettingsRecord& settings,
-                       std::ostream& err, bool progress, uint32_t capacity)
+                       std::ostream& err, bool progress, uint32_t capacity, OpeningChoices choices)
     : FileName(fileName)
     , Pump(err, progress)
     , Session(settings, Texts, Pump, std::make_unique<Mp3FrameDecoder>(), capacity)
 {
+    Session.SetEndingJudged(choices.JudgeEnding);
+    Session.SetSyncNewFiles(choices.SyncNewFiles);
     Pump.StartTask("Reading");
     Session.Open(FileToOpen(fileName, m_standardInput), Opening, OpeningSteps::None);
     Pump.Finish();

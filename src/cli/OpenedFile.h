@@ -42,6 +42,13 @@ class ForcedQuestions final : public SessionQuestions
 // (CantCreateFolder with the system's text) when it cannot be made or is no folder.
 void MakeOutputFolder(const std::string& folder, const MessageTexts& texts);
 
+// What an opening of the command line leaves out or adds.
+struct OpeningChoices
+{
+    bool JudgeEnding = true;   // decode the last frames to judge the ending
+    bool SyncNewFiles = false; // --sync: new outputs are synced as well
+};
+
 class OpenedFile
 {
   private:
@@ -53,7 +60,7 @@ class OpenedFile
     // object); `capacity` 0 sizes the frame table to the file. Failures raise Error; an empty
     // file is refused as such.
     OpenedFile(const std::string& fileName, const SettingsRecord& settings, std::ostream& err,
-               bool progress, uint32_t capacity = 0);
+               bool progress, uint32_t capacity = 0, OpeningChoices choices = {});
     OpenedFile(const OpenedFile&) = delete;
     OpenedFile& operator=(const OpenedFile&) = delete;
 

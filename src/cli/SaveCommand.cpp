@@ -241,6 +241,9 @@ const CommandDefinition& SaveCommandDefinition()
                  "Save: rewrite FILE (renamed with its length when CheckBoxSave_WithTime is "
                  "on). A .wav file with a WAV header is only saved with --wav (keep the "
                  "header), --mp3 (write it without) or --set CheckBoxSaveWAV=..."},
+                {"--sync", nullptr,
+                 "sync a new OUT to the disk before ending, as a file that replaces another "
+                 "always is"},
             },
             {},
         };
@@ -299,7 +302,11 @@ int RunSaveCommand(const CliOptions& options, const SettingsRecord& settings, st
     // Save follows CheckBoxSaveWAV; --wav and --mp3 say it for this save.
     if (request.InPlace && request.Wav)
         chosen.CheckBoxSaveWAV = *request.Wav ? 1 : 0;
-    OpenedFile file(options.Operands.at(0), chosen, err, progress);
+    // Only the silence detection reads the levels that judging the ending decodes.
+    OpeningChoices choices;
+    choices.JudgeEnding = request.Trim.AutoTrim;
+    choices.SyncNewFiles = options.Has("--sync");
+    OpenedFile file(options.Operands.at(0), chosen, err, progress, 0, choices);
     EditSession& session = file.Session;
 
     SaveReport report;

@@ -64,6 +64,9 @@ const CommandDefinition& SplitCommandDefinition()
             {"--force", nullptr,
              "replace track files already in the album folder (without it, the split writes "
              "nothing when one is there)"},
+            {"--sync", nullptr,
+             "sync new track files to the disk before ending, as tracks that replace files "
+             "always are"},
             {"--json", nullptr, "write one JSON object on a line instead of text"},
         },
         {
@@ -96,7 +99,11 @@ int RunSplitCommand(const CliOptions& options, const SettingsRecord& settings, s
         chosen.CheckBoxCueCdFrames = -1;
     if (options.Has("--no-tags"))
         chosen.CheckBoxCueTagTracks = 0;
-    OpenedFile file(options.Operands.at(0), chosen, err, progress);
+    // The tracks are cut at the cue sheet's times; nothing reads the levels of the last frames.
+    OpeningChoices choices;
+    choices.JudgeEnding = false;
+    choices.SyncNewFiles = options.Has("--sync");
+    OpenedFile file(options.Operands.at(0), chosen, err, progress, 0, choices);
     if (!json) {
         for (const std::string& warning : file.Opening.Warnings)
             WriteWarning(err, warning);

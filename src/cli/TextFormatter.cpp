@@ -66,7 +66,8 @@ void WriteInfoText(std::ostream& out, const StreamModel& model, const OpenResult
     // In the order of the window's information group.
     constexpr int MainWidth = 10;
     Field(out, "", "Bitrate:", MainWidth, shown.EditBitrate);
-    Field(out, "", "Ending:", MainWidth, shown.EditEnding);
+    if (model.Info.EndingJudged)
+        Field(out, "", "Ending:", MainWidth, shown.EditEnding);
     Field(out, "", "Type:", MainWidth, shown.EditType);
     Field(out, "", "Length:", MainWidth, shown.EditLength);
     Field(out, "", "ID3:", MainWidth, shown.EditID3);

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <array>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace zefrin {
 
 namespace {
@@ -54,7 +58,7 @@ constexpr auto LameCrcTables = BuildLameCrcTables();
 
 } // namespace
 
-uint16_t LameCrc16(const uint8_t* bytes, size_t count, uint16_t crc)
+uint16_t LameCrc16Table(const uint8_t* bytes, size_t count, uint16_t crc)
 {
     const auto& t = LameCrcTables;
     while (count >= 8) {
@@ -67,6 +71,131 @@ uint16_t LameCrc16(const uint8_t* bytes, size_t count, uint16_t crc)
     for (; count > 0; --count, ++bytes)
         crc = uint16_t((crc >> 8) ^ t[0][(crc ^ *bytes) & 0xFF]);
     return crc;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+
+namespace {
+
+// x^n mod P for the CRC's polynomial P = x^16 + x^15 + x^2 + 1, bit d holding x^d.
+constexpr uint32_t PowerOfXModP(unsigned n)
+{
+    uint32_t value = 1;
+    for (unsigned i = 0; i < n; ++i) {
+        value <<= 1;
+        if ((value & 0x10000) != 0)
+            value ^= 0x18005;
+    }
+    return value;
+}
+
+// A reflected register holds x^d at bit 63 - d of a quadword (byte 0, bit 0 is the highest
+// power). The carry-less product of two such quadwords lands one bit short of the reflected
+// 128-bit product, so every constant carries one power of x less.
+constexpr uint64_t Reflected(uint32_t polynomial)
+{
+    uint64_t value = 0;
+    for (unsigned d = 0; d < 16; ++d) {
+        if ((polynomial >> d) & 1)
+            value |= uint64_t(1) << (63 - d);
+    }
+    return value;
+}
+
+// Constants that carry a 128-bit block `distance` bits further: its first quadword is worth
+// x^(distance + 64), its second x^distance.
+struct FoldConstants
+{
+    uint64_t First;
+    uint64_t Second;
+};
+
+constexpr FoldConstants FoldOver(unsigned distance)
+{
+    return {Reflected(PowerOfXModP(distance + 63)), Reflected(PowerOfXModP(distance - 1))};
+}
+
+constexpr FoldConstants FoldBy128 = FoldOver(128);
+constexpr FoldConstants FoldBy1024 = FoldOver(1024);
+
+__attribute__((target("pclmul,sse2"))) inline __m128i Fold(__m128i block, __m128i constants,
+                                                           __m128i next)
+{
+    const __m128i first = _mm_clmulepi64_si128(block, constants, 0x00);
+    const __m128i second = _mm_clmulepi64_si128(block, constants, 0x11);
+    return _mm_xor_si128(_mm_xor_si128(first, second), next);
+}
+
+__attribute__((target("pclmul,sse2"))) inline __m128i Load(const uint8_t* bytes)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+}
+
+} // namespace
+
+// The message is carried forwards as a 128-bit block whose polynomial is congruent to all
+// that was read so far: multiplying a block by x^128 (or x^1024 for eight blocks at once) and
+// reducing each quadword's product by a 16-bit constant keeps it below 128 bits. What is left
+// at the end goes through the table version, whose register starts at 0 over the block.
+__attribute__((target("pclmul,sse2"))) uint16_t LameCrc16Folded(const uint8_t* bytes, size_t count,
+                                                                uint16_t crc)
+{
+    if (count < 128)
+        return LameCrc16Table(bytes, count, crc);
+    const __m128i by128 = _mm_set_epi64x(int64_t(FoldBy128.Second), int64_t(FoldBy128.First));
+    const __m128i by1024 = _mm_set_epi64x(int64_t(FoldBy1024.Second), int64_t(FoldBy1024.First));
+    // Eight blocks in flight hide the multiplier's latency. The register's start value is the
+    // same as XORing it into the first two bytes.
+    __m128i x[8];
+    for (int i = 0; i < 8; ++i)
+        x[i] = Load(bytes + 16 * i);
+    x[0] = _mm_xor_si128(x[0], _mm_cvtsi32_si128(crc));
+    bytes += 128;
+    count -= 128;
+    while (count >= 128) {
+        for (int i = 0; i < 8; ++i)
+            x[i] = Fold(x[i], by1024, Load(bytes + 16 * i));
+        bytes += 128;
+        count -= 128;
+    }
+    __m128i a = x[0];
+    for (int i = 1; i < 8; ++i)
+        a = Fold(a, by128, x[i]);
+    while (count >= 16) {
+        a = Fold(a, by128, Load(bytes));
+        bytes += 16;
+        count -= 16;
+    }
+    alignas(16) uint8_t block[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(block), a);
+    return LameCrc16Table(bytes, count, LameCrc16Table(block, sizeof block, 0));
+}
+
+bool LameCrc16CanFold()
+{
+    static const bool supported = __builtin_cpu_supports("pclmul") != 0;
+    return supported;
+}
+
+#else
+
+uint16_t LameCrc16Folded(const uint8_t* bytes, size_t count, uint16_t crc)
+{
+    return LameCrc16Table(bytes, count, crc);
+}
+
+bool LameCrc16CanFold()
+{
+    return false;
+}
+
+#endif
+
+uint16_t LameCrc16(const uint8_t* bytes, size_t count, uint16_t crc)
+{
+    if (count >= 128 && LameCrc16CanFold())
+        return LameCrc16Folded(bytes, count, crc);
+    return LameCrc16Table(bytes, count, crc);
 }
 
 void Crc16Update(const uint8_t* bytes, uint32_t count, uint16_t& crc)

@@ -35,6 +35,14 @@ inline void StoreFrameCrc(uint8_t* frame, uint16_t crc)
 
 // CRC-16 of the LAME tag (MusicCRC, TagCRC): reflected polynomial 0x8005 (0xA001), initial
 // value 0, no final XOR. "123456789" gives 0xBB3D. Returns the register after `count` bytes.
+// Folds 128 bytes a step with carry-less multiplication where the processor has it, and
+// takes eight bytes a step through tables elsewhere.
 uint16_t LameCrc16(const uint8_t* bytes, size_t count, uint16_t crc = 0);
+
+// The two ways LameCrc16 chooses between, for tests and benchmarks. LameCrc16Folded may
+// only be called when LameCrc16CanFold() is true.
+uint16_t LameCrc16Table(const uint8_t* bytes, size_t count, uint16_t crc = 0);
+uint16_t LameCrc16Folded(const uint8_t* bytes, size_t count, uint16_t crc = 0);
+bool LameCrc16CanFold();
 
 } // namespace zefrin

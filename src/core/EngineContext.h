@@ -14,6 +14,11 @@ struct EngineContext
     const SettingsRecord& Settings;
     const MessageTexts& Texts;
     EventPump& Pump;
+    // New output files are synced as well, not only those that replace a file (--sync).
+    bool SyncNewFiles = false;
+    // An opening decodes the last frames to judge the ending; a command that reads neither
+    // the ending nor those frames' levels leaves that out.
+    bool JudgeEnding = true;
 };
 
 } // namespace zefrin

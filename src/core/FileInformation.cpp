@@ -137,7 +137,8 @@ FileInformation ShowFileInformation(StreamModel& model, const MessageTexts& text
     else
         shown.EditBitrate += " " + std::to_string(reference.Bitrate) + "Kbps";
 
-    shown.EditEnding = info.EndingAbrupt ? texts.InfoEndingAbrupt : texts.InfoEndingNatural;
+    if (info.EndingJudged)
+        shown.EditEnding = info.EndingAbrupt ? texts.InfoEndingAbrupt : texts.InfoEndingNatural;
     return shown;
 }
 

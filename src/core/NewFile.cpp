@@ -234,11 +234,20 @@ bool NewFile::Publish(bool replace)
     struct stat older
     {
     };
-    if (replace && fstatat(m_folder, m_name.c_str(), &older, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(older.st_mode))
+    const bool taken = fstatat(m_folder, m_name.c_str(), &older, AT_SYMLINK_NOFOLLOW) == 0;
+    if (replace && taken && S_ISREG(older.st_mode))
         fchmod(m_handle, older.st_mode & 07777);
-    if (fsync(m_handle) != 0)
-        RaiseWithSystemError(m_failure);
+    // Replacing a file puts the user's copy at stake: after a crash the name must hold the
+    // old bytes or the new ones, so the new ones reach the disk before the rename and the
+    // rename before Commit returns. A name that was free loses nothing in a crash.
+    bool synced = false;
+    const auto sync = [this, &synced] {
+        if (!synced && fsync(m_handle) != 0)
+            RaiseWithSystemError(m_failure);
+        synced = true;
+    };
+    if (taken || m_syncAlways)
+        sync();
 
     if (m_tempName.empty()) {
         // Where the name is free the file takes it at once; otherwise (and only to replace)
@@ -250,6 +259,7 @@ bool NewFile::Publish(bool replace)
                 Discard();
                 return false;
             }
+            sync();
             for (int attempt = 0; m_tempName.empty(); ++attempt) {
                 const std::string candidate = TemporaryCandidate();
                 if (LinkNameless(m_handle, m_folder, candidate))
@@ -261,8 +271,15 @@ bool NewFile::Publish(bool replace)
     }
     if (!m_tempName.empty()) {
         if (replace) {
-            if (renameat(m_folder, m_tempName.c_str(), m_folder, m_name.c_str()) != 0)
-                RaiseWithSystemError(m_failure);
+            // Taking a free name needs no sync; a name taken meanwhile is replaced by a
+            // synced file.
+            const bool tookFreeName = !synced && renameat2(m_folder, m_tempName.c_str(), m_folder,
+                                                           m_name.c_str(), RENAME_NOREPLACE) == 0;
+            if (!tookFreeName) {
+                sync();
+                if (renameat(m_folder, m_tempName.c_str(), m_folder, m_name.c_str()) != 0)
+                    RaiseWithSystemError(m_failure);
+            }
         } else if (renameat2(m_folder, m_tempName.c_str(), m_folder, m_name.c_str(),
                              RENAME_NOREPLACE) != 0) {
             int error = errno;
@@ -288,7 +305,8 @@ bool NewFile::Publish(bool replace)
     m_handle = -1;
     const int closed = close(handle);
     // The new name itself must last too.
-    const int folder = openat(m_folder, Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder =
+        synced ? openat(m_folder, Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     if (folder >= 0) {
         fsync(folder);
         close(folder);

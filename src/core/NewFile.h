@@ -1,12 +1,17 @@
 // A new output file that appears under its final name only when it is complete.
 //
 // The bytes go to a file without a name (O_TMPFILE) or, where the file system has no such
-// files, to a hidden temporary name in the same folder, made with O_EXCL. Commit flushes the
-// file to disk and renames it over the final name in one step: an older file of that name
-// stays as it was until then, and a symbolic link planted at the name is replaced, never
-// written through. A name held by anything else than a regular file or a link (a device, a
-// FIFO, a socket, a folder) is never replaced: the constructor and Commit refuse it with
-// `failure` + " - " + `notRegular`. Anything short of Commit removes what was written.
+// files, to a hidden temporary name in the same folder, made with O_EXCL. Commit renames it
+// over the final name in one step: an older file of that name stays as it was until then, and a
+// symbolic link planted at the name is replaced, never written through. A name held by anything
+// else than a regular file or a link (a device, a FIFO, a socket, a folder) is never replaced: the
+// constructor and Commit refuse it with `failure` + " - " + `notRegular`. Anything short of Commit
+// removes what was written.
+//
+// Where the rename replaces a file, the user's copy is at stake: the file is synced before
+// the rename and its folder after it, so that a crash leaves the old bytes or the new ones.
+// A free name is taken without syncing, as cp does (a kill still leaves all or nothing);
+// SyncEvenWhenNew asks for the sync there too.
 //
 // A process killed before Commit leaves nothing behind with O_TMPFILE; a hidden temporary
 // name carries the process number, and the next new file of the same name in that folder
@@ -33,6 +38,8 @@ class NewFile
 
     int Handle() const { return m_handle; }
 
+    void SyncEvenWhenNew(bool sync) { m_syncAlways = sync; }
+
     // Writes all of `size` bytes at the current position.
     void Write(const void* data, size_t size);
 
@@ -57,6 +64,7 @@ class NewFile
     std::string m_notRegular;
     std::string m_tempName; // relative to m_folder; empty while the file has no name
     int m_handle = -1;
+    bool m_syncAlways = false;
 };
 
 // The prefix of the hidden temporary names of `finalName` (its last component): they are

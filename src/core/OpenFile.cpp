@@ -136,7 +136,10 @@ void AnalyseFile(StreamModel& model, const EngineContext& context, const std::st
 
     PrepareSeekFrameHeader(info);
     PrepareSilentFrame(info);
-    JudgeEnding(model, context, fileName, levels);
+    if (context.JudgeEnding)
+        JudgeEnding(model, context, fileName, levels);
+    else
+        model.Info.EndingJudged = false;
 }
 
 OpenResult OpenFile(StreamModel& model, const EngineContext& context, const std::string& fileName,

@@ -70,6 +70,8 @@ struct StreamInfo
     bool Mp3Pro = false;
     bool FirstFramesInvalid = false;
     bool EndingAbrupt = false;
+    bool EndingJudged =
+        true; // false: the opening did not decode the end, EndingAbrupt says nothing
     // Positions and sizes in the file are 64-bit: files of 4 GiB and more are opened whole.
     int32_t Id3v1Size = 0;
     int64_t ApeSize = 0; // the footer's 32-bit size plus a header: may pass 4 GiB

@@ -23,9 +23,10 @@ std::string CreateFailure(const std::string& name, const MessageTexts& texts)
 } // namespace
 
 void WriteTextFile(const std::string& name, const std::string& text, const MessageTexts& texts,
-                   bool replace)
+                   bool replace, bool syncNew)
 {
     NewFile file(AT_FDCWD, name, CreateFailure(name, texts), texts.NotRegularFile);
+    file.SyncEvenWhenNew(syncNew);
     file.Write(text.data(), text.size());
     if (replace)
         file.Commit();
@@ -34,9 +35,10 @@ void WriteTextFile(const std::string& name, const std::string& text, const Messa
 }
 
 bool WriteNewFile(const std::string& name, const uint8_t* data, size_t size,
-                  const MessageTexts& texts)
+                  const MessageTexts& texts, bool syncNew)
 {
     NewFile file(AT_FDCWD, name, CreateFailure(name, texts), texts.NotRegularFile);
+    file.SyncEvenWhenNew(syncNew);
     file.Write(data, size);
     return file.CommitWithoutReplacing();
 }

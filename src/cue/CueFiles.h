@@ -14,13 +14,14 @@ namespace zefrin {
 // that takes the name only when complete (a link at the name is replaced, not followed).
 // Raises a SystemError naming the file, and then leaves an older file of the name as it was.
 // Without `replace`, a file that took the name meanwhile is kept and OutputExists raised.
+// A replaced file is synced; a new one only with `syncNew`.
 void WriteTextFile(const std::string& name, const std::string& text, const MessageTexts& texts,
-                   bool replace = true);
+                   bool replace = true, bool syncNew = false);
 
 // Creates `name` with `size` bytes, never replacing a file: false when a file of that name
 // already exists. Other failures raise a SystemError naming the file, and leave nothing.
 bool WriteNewFile(const std::string& name, const uint8_t* data, size_t size,
-                  const MessageTexts& texts);
+                  const MessageTexts& texts, bool syncNew = false);
 
 // The largest cue sheet read: real ones have a few KiB.
 inline constexpr size_t CueSheetSizeLimit = size_t(1) << 20;

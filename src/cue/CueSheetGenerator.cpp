@@ -117,7 +117,7 @@ CueGeneration GenerateCueSheet(StreamModel& model, const EngineContext& context,
     WriteTextFile(generation.CueName,
                   CueSheetText(model.Info.Reference, FullPath(fileName), generation.Starts,
                                generation.CdFrames),
-                  context.Texts, replaceExisting);
+                  context.Texts, replaceExisting, context.SyncNewFiles);
     return generation;
 }
 

@@ -55,7 +55,7 @@ bool ExtractEmbeddedCueSheet(const StreamModel& model, const EngineContext& cont
     if (sheet.empty())
         return false;
     return WriteNewFile(cueName, reinterpret_cast<const uint8_t*>(sheet.data()), sheet.size(),
-                        context.Texts);
+                        context.Texts, context.SyncNewFiles);
 }
 
 // The cover picture of the source's ID3v2 tag as the tracks' tags carry it; empty when the

@@ -582,6 +582,7 @@ WriteResult Writer::Run()
                                                m_context.Texts.NotRegularFile);
         }
 
+        output->SyncEvenWhenNew(m_context.SyncNewFiles);
         result.BytesWritten = ProduceFile(output->Handle());
         if (m_settings.CheckBoxPreserveDate != 0)
             SetFileTimes(output->Handle(), m_info, m_context.Texts);

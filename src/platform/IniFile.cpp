@@ -1,6 +1,8 @@
 #include "IniFile.h"
 
 #include "core/Errors.h"
+#include "core/MessageTexts.h"
+#include "core/SourceFile.h"
 
 #include <cctype>
 #include <cerrno>
@@ -111,13 +113,20 @@ IniFile IniFile::FromText(std::string_view text)
     return file;
 }
 
-IniFile IniFile::Load(const fs::path& path)
+std::optional<std::string> ReadSettingsFileText(const fs::path& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return IniFile();
-        RaiseWithSystemError("Unable to read " + path.string());
+    struct stat st
+    {
+    };
+    int fd = -1;
+    try {
+        // As an audio file is opened: a FIFO or a device at the name would block or never end.
+        fd = OpenRegularFile(path.string(), false, "Unable to read " + path.string(),
+                             MessageTexts{}, &st);
+    } catch (const SystemError& failure) {
+        if (failure.ErrorNumber() == ENOENT)
+            return std::nullopt;
+        throw;
     }
     std::string text;
     char buffer[65536];
@@ -135,7 +144,13 @@ IniFile IniFile::Load(const fs::path& path)
         text.append(buffer, size_t(got));
     }
     ::close(fd);
-    return FromText(text);
+    return text;
+}
+
+IniFile IniFile::Load(const fs::path& path)
+{
+    const std::optional<std::string> text = ReadSettingsFileText(path);
+    return text ? FromText(*text) : IniFile();
 }
 
 std::optional<size_t> IniFile::FindKeyLine(std::string_view section, std::string_view key) const
@@ -271,6 +286,16 @@ void IniFile::Save(const fs::path& path, const std::string& failureMessage) cons
             ::close(fd);
         ::unlink(temporary.c_str());
         RaiseWithSystemError(message, failure.code().value());
+    }
+    // The rename lasts only once the folder is on the disk too; until then a crash could bring
+    // back the file it replaced.
+    fs::path folderPath = target.parent_path();
+    if (folderPath.empty())
+        folderPath = ".";
+    const int folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
     }
 }
 

@@ -71,6 +71,11 @@ class IniFile
     std::string m_lineBreak = "\n";
 };
 
+// The bytes of a settings or ini file, opened as audio files are (only a regular file; a FIFO
+// or a device is refused with the system's text or NotRegularFile); nothing when the file does
+// not exist. Other failures raise a SystemError: "Unable to read " and the path.
+std::optional<std::string> ReadSettingsFileText(const std::filesystem::path& path);
+
 // The text to store for a value so that reading gives the value back: a value that the
 // reading rules would change (blanks at either end, or enclosing quotes of its own) goes inside
 // one more pair of quotes.

@@ -2,11 +2,15 @@
 
 #include "IniFile.h"
 #include "core/Errors.h"
+#include "core/MessageTexts.h"
+#include "core/SourceFile.h"
 #include "core/Unicode.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zefrin {
 
@@ -187,14 +191,30 @@ LanguageFile LanguageFile::Load(const fs::path& path)
     std::error_code error;
     if (!fs::is_regular_file(path, error))
         throw Error(path.string() + " not found");
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream)
-        RaiseWithSystemError("Unable to read " + path.string(), errno);
+    // Opened as an audio file is, so that whatever took the name since (a FIFO, a device)
+    // is refused rather than read.
+    const std::string failure = "Unable to read " + path.string();
+    struct stat st
+    {
+    };
+    const int fd = OpenRegularFile(path.string(), false, failure, MessageTexts{}, &st);
     std::string bytes(ReadLimit, '\0');
-    stream.read(bytes.data(), std::streamsize(bytes.size()));
-    if (stream.bad())
-        RaiseWithSystemError("Unable to read " + path.string(), errno);
-    bytes.resize(size_t(stream.gcount()));
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            RaiseWithSystemError(failure, error);
+        }
+        if (n == 0)
+            break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
     return FromBytes(bytes);
 }
 

@@ -5,9 +5,11 @@
 #include "UserFolders.h"
 #include "core/Errors.h"
 
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 namespace zefrin {
@@ -30,8 +32,7 @@ fs::path ConfigFolder()
 // The values of the file QSettings wrote, as they would stand in the new file.
 IniFile FromEarlierStore(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = ReadSettingsFileText(path).value_or(std::string());
     IniFile file;
     for (const QtSettingsValue& value : ReadQtSettingsText(text)) {
         try {
@@ -45,6 +46,32 @@ IniFile FromEarlierStore(const fs::path& path)
     }
     return file;
 }
+
+// An advisory lock on the store's folder (the file itself is replaced by a rename, so a lock
+// on it would be left behind on the old file), held until the object goes.
+class StoreLock
+{
+  public:
+    StoreLock(const fs::path& folder, const std::string& failure)
+        : m_handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (m_handle < 0)
+            RaiseWithSystemError(failure);
+        while (::flock(m_handle, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                const int error = errno;
+                ::close(m_handle);
+                RaiseWithSystemError(failure, error);
+            }
+        }
+    }
+    ~StoreLock() { ::close(m_handle); }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+  private:
+    int m_handle;
+};
 
 struct PendingWrite
 {
@@ -136,6 +163,9 @@ void UserSettingsStore::Flush()
     fs::create_directories(m_impl->Path.parent_path(), error);
     if (error)
         RaiseWithSystemError(failure, error.value());
+    // The window and zefrin-cli may save the store at the same moment: under one lock, each
+    // reads what the other saved and writes its own values into that, so neither loses any.
+    const StoreLock lock(m_impl->Path.parent_path(), failure);
     IniFile file = m_impl->ReadFile();
     for (const PendingWrite& write : m_impl->Pending)
         file.Write(write.Section, write.Name, write.Text);

@@ -232,11 +232,20 @@ class EditSession
     // 0: each file's table is sized to it (DefaultFrameTableCapacity); takes effect at the next
     // opening.
     void SetFrameTableCapacity(uint32_t capacity) { m_capacity = capacity; }
+    // New output files are synced too, not only those that replace a file.
+    void SetSyncNewFiles(bool sync) { m_syncNewFiles = sync; }
+    // false: the next openings leave out the decoding of the last frames that judges the
+    // ending (and, with the aggressive trim, marks the silent ones); for commands that read
+    // neither. The information then shows no ending.
+    void SetEndingJudged(bool judged) { m_judgeEnding = judged; }
     // The frame table the next opening makes: the fixed limit unless CheckBoxUnlimitedFrameTable
     // is on; 0 sizes it to the file.
     uint32_t FrameTableLimit() const;
     const MessageTexts& Texts() const { return m_texts; }
-    EngineContext Context() const { return EngineContext{m_settings, m_texts, m_pump}; }
+    EngineContext Context() const
+    {
+        return EngineContext{m_settings, m_texts, m_pump, m_syncNewFiles, m_judgeEnding};
+    }
     // The figures for the current controls (UpdateDiskSpaceSavingDisplay).
     void UpdateFigures();
     // Ctrl+T: the tags are kept or dropped by the next save (TagsKept); the information
@@ -265,6 +274,8 @@ class EditSession
     int32_t m_fadeIn = 0;
     int32_t m_fadeOut = 0;
     bool m_open = false;
+    bool m_syncNewFiles = false;
+    bool m_judgeEnding = true;
     std::string m_fileName;
     OpenResult m_opened;
     uint64_t m_informationRevision = 0;

@@ -3,6 +3,7 @@
 // object per line, a summary, and save of several files into a folder.
 #include "support/CliSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <unistd.h>
@@ -224,6 +225,33 @@ TEST(Version, IsPrintedAlone)
     const CommandResult version = RunProgram({"--version"});
     EXPECT_EQ(version.ExitCode, 0);
     EXPECT_EQ(version.Out, std::string("zefrin-cli ") + ZEFRIN_VERSION + "\n");
+}
+
+// The README's way of spreading a library over machines, run on this machine alone: GNU
+// parallel starts one zefrin-cli per file and the JSON lines it merges are those of one batch
+// call, a failed file's {"File", "Error"} line included, and the failures are counted.
+TEST_F(Batch, GnuParallelMergesTheJsonLinesOfOneCallPerFile)
+{
+    if (test::RunCommand("parallel --version").ExitCode != 0)
+        GTEST_SKIP() << "GNU parallel is not installed";
+    const fs::path music = Music();
+    const CommandResult together = RunProgram({"info", "--quick", "--json", "-r", music.string()});
+    EXPECT_EQ(together.ExitCode, 1) << together.Err; // bad.mp3
+    const CommandResult spread = test::RunCommand(
+        "cd " + test::Q(m_dir.Path()) + " && HOME=. find " + test::Q(music) +
+        " -name '*.mp3' -print0 | LC_ALL=C sort -z | HOME=. parallel --will-cite -0 "
+        "--keep-order --sshlogin 2/: " +
+        test::CliProgram() + " info --quick --json {}");
+    EXPECT_EQ(spread.ExitCode, 1) << spread.Err; // parallel counts the one failed job
+    std::vector<std::string> expected = Lines(together.Out);
+    std::vector<std::string> merged = Lines(spread.Out);
+    ASSERT_EQ(merged.size(), 4u) << spread.Out << spread.Err;
+    // The batch lists a folder's files before its subfolders'; sort gives plain name order.
+    std::sort(expected.begin(), expected.end());
+    std::sort(merged.begin(), merged.end());
+    EXPECT_EQ(merged, expected);
+    for (const std::string& line : merged)
+        EXPECT_EQ(test::JsonMember(line, "EditEnding", 4), "<missing EditEnding>") << line;
 }
 
 } // namespace

@@ -216,6 +216,34 @@ TEST_F(InfoCommand, TextShowsTheSixFieldsThenThePages)
 
 // The window's table of 16384 records holds at most 16381 frames; by default the tool's
 // table fits the file.
+// --quick decodes nothing: everything else is as plain info gives it, the ending left out of
+// the text and the JSON alike.
+TEST_F(InfoCommand, QuickLeavesOutTheEndingAndNothingElse)
+{
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "json" : "text");
+        std::vector<std::string> plain = {"info", s_lameCbr.string()};
+        if (json)
+            plain.insert(plain.begin() + 1, "--json");
+        std::vector<std::string> quick = plain;
+        quick.insert(quick.begin() + 1, "--quick");
+        const CommandResult full = RunInProcess(plain);
+        const CommandResult fast = RunInProcess(quick);
+        ASSERT_EQ(full.ExitCode, 0) << full.Err;
+        ASSERT_EQ(fast.ExitCode, 0) << fast.Err;
+        std::string expected = full.Out;
+        for (const std::string& ending :
+             json ? std::vector<std::string>{", \"EditEnding\": \"natural\"",
+                                             ", \"EndingAbrupt\": false"}
+                  : std::vector<std::string>{"Ending:   natural\n"}) {
+            const size_t at = expected.find(ending);
+            ASSERT_NE(at, std::string::npos) << ending << " in " << expected;
+            expected.erase(at, ending.size());
+        }
+        EXPECT_EQ(fast.Out, expected);
+    }
+}
+
 TEST_F(InfoCommand, MaxFramesReproducesTheWindowsLimit)
 {
     SynthFrameShape shape; // MPEG-1 Layer III, 128 kbit/s

@@ -4,9 +4,11 @@
 #include "support/CliSupport.h"
 #include "support/TestSupport.h"
 
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -252,6 +254,74 @@ TEST_F(OutputSafety, AFullStandardOutputFailsEveryCommand)
         EXPECT_EQ(r.ExitCode, 1);
         EXPECT_TRUE(r.Err.ends_with(": Failed to write the output.\n")) << r.Err;
     }
+}
+
+// The calls that wait for the disk, as strace sees zefrin-cli make them: "fsync" and
+// "syncfs", one word a call, in order. Empty with `ok` false when strace cannot run here.
+std::vector<std::string> DiskWaits(const std::string& arguments, const fs::path& folder, bool& ok)
+{
+    const fs::path log = folder / "strace.log";
+    const CommandResult traced =
+        test::RunCommand("strace -f -qq -e trace=fsync,fdatasync,syncfs -o " + Q(log) + " " +
+                         test::CliProgram() + " " + arguments);
+    ok = traced.ExitCode == 0 && fs::exists(log);
+    EXPECT_TRUE(ok || traced.Err.find("strace") != std::string::npos) << traced.Err;
+    std::vector<std::string> calls;
+    std::istringstream lines(ok ? test::ReadFileText(log) : std::string());
+    for (std::string line; std::getline(lines, line);) {
+        for (const char* call : {"fdatasync(", "fsync(", "syncfs("}) {
+            if (line.find(call) != std::string::npos) {
+                calls.emplace_back(call, std::strlen(call) - 1);
+                break;
+            }
+        }
+    }
+    fs::remove(log);
+    return calls;
+}
+
+// A file that replaces another is synced with its folder before the command ends: the user's
+// copy is at stake. A new name is taken without waiting for the disk, unless --sync asks for
+// it; a batch of new files waits once, at its end.
+TEST_F(OutputSafety, OnlyAReplacedFileOrSyncWaitsForTheDisk)
+{
+    const fs::path song = Copy(m_dir / "song.mp3");
+    test::WriteFileText(m_dir / "song.cue", "PERFORMER \"Band\"\r\nTITLE \"Live\"\r\n"
+                                            "FILE \"song.mp3\" MP3\r\n"
+                                            "  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+                                            "  TRACK 02 AUDIO\r\n    INDEX 01 00:00:50\r\n");
+    fs::create_directories(m_dir / "batch");
+    Copy(m_dir / "batch" / "a.mp3");
+    Copy(m_dir / "batch" / "b.mp3");
+    const std::vector<std::string> fileAndFolder = {"fsync", "fsync"};
+    const std::vector<std::string> twoTracks = {"fsync", "fsync", "fsync", "fsync"};
+    const struct
+    {
+        std::string Arguments;
+        std::vector<std::string> Expected;
+    } cases[] = {
+        {"save -o " + Q(m_dir / "new.mp3") + " " + Q(song), {}},
+        {"save -o " + Q(m_dir / "new.mp3") + " " + Q(song), fileAndFolder}, // now it exists
+        {"save --sync -o " + Q(m_dir / "other.mp3") + " " + Q(song), fileAndFolder},
+        {"save --in-place --gain 1 " + Q(song), fileAndFolder},
+        {"split " + Q(song), {}},
+        {"split --force " + Q(song), twoTracks},
+        {"split --force --sync --output-dir " + Q(m_dir / "synced") + " " + Q(song), twoTracks},
+        {"cue --force " + Q(song), fileAndFolder},
+        {"save --jobs 1 -o " + Q(m_dir / "out/") + " " + Q(m_dir / "batch"), {"syncfs"}},
+        {"save --jobs 1 --sync -o " + Q(m_dir / "out2/") + " " + Q(m_dir / "batch"), twoTracks},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Arguments);
+        bool ok = false;
+        const std::vector<std::string> calls = DiskWaits(c.Arguments, m_dir.Path(), ok);
+        if (!ok)
+            GTEST_SKIP() << "strace cannot trace here";
+        EXPECT_EQ(calls, c.Expected);
+    }
+    EXPECT_TRUE(IsMp3(m_dir / "new.mp3"));
+    EXPECT_EQ(test::Listing(m_dir / "out").size(), 2u);
+    EXPECT_EQ(test::Listing(m_dir / "synced").size(), 2u);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,48 @@ TEST(Crc16, LameCrcMatchesTheBitwiseDefinition)
                       bitwise(data.data(), length, 0))
                 << length << " split at " << split;
         }
+    }
+}
+
+// Both ways of computing the LAME CRC, the folding one where this processor has it, agree
+// with the bitwise definition over random lengths, start alignments and start registers;
+// lengths around the 128-byte steps and the 16-byte blocks are where folding could go wrong.
+TEST(Crc16, LameCrcPathsMatchTheBitwiseDefinitionAtRandom)
+{
+    const auto bitwise = [](const uint8_t* bytes, size_t count, uint16_t crc) {
+        for (size_t i = 0; i < count; ++i) {
+            crc ^= bytes[i];
+            for (int bit = 0; bit < 8; ++bit)
+                crc = uint16_t((crc & 1) != 0 ? (crc >> 1) ^ 0xA001 : crc >> 1);
+        }
+        return crc;
+    };
+    std::mt19937 random(21);
+    std::vector<uint8_t> data(70000);
+    for (auto& byte : data)
+        byte = uint8_t(random());
+    std::vector<size_t> lengths = {0,   15,  16,  63,  64,  65,  127, 128,
+                                   129, 143, 144, 255, 256, 257, 1000};
+    for (int i = 0; i < 200; ++i)
+        lengths.push_back(random() % 4096);
+    lengths.push_back(data.size() - 16);
+    for (const size_t length : lengths) {
+        const size_t offset = random() % 16;
+        const uint16_t start = uint16_t(random());
+        const uint8_t* bytes = data.data() + offset;
+        SCOPED_TRACE(testing::Message() << "length " << length << " offset " << offset);
+        const uint16_t expected = bitwise(bytes, length, start);
+        EXPECT_EQ(LameCrc16Table(bytes, length, start), expected);
+        EXPECT_EQ(LameCrc16(bytes, length, start), expected);
+        if (LameCrc16CanFold()) {
+            EXPECT_EQ(LameCrc16Folded(bytes, length, start), expected);
+        }
+    }
+    // All ones and all zeros: every bit of the folding constants shows.
+    for (const uint8_t fill : {uint8_t(0x00), uint8_t(0xFF)}) {
+        const std::vector<uint8_t> same(4099, fill);
+        EXPECT_EQ(LameCrc16(same.data(), same.size(), 0xFFFF),
+                  bitwise(same.data(), same.size(), 0xFFFF));
     }
 }
 

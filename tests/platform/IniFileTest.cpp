@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "core/Errors.h"
+#include "core/MessageTexts.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -236,6 +237,30 @@ TEST(IniSettingsStore, DestroyingTheStoreWritesWhatIsPending)
         store.WriteInteger("Zefrin", "FormOptionsTop", 120);
     }
     EXPECT_EQ(test::ReadFileText(dir / "Zefrin.ini"), "[Zefrin]\nFormOptionsTop=120\n");
+}
+
+// Settings, ini and language files are opened as audio files are: a FIFO at the name is
+// refused at once (a plain open would wait for a writer for ever), a folder with its own text.
+TEST(IniFile, OnlyRegularFilesAreRead)
+{
+    TempDir dir;
+    const fs::path fifo = dir.Path() / "Zefrin.ini";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path folder = dir.Path() / "folder.ini";
+    fs::create_directory(folder);
+    const struct
+    {
+        fs::path Path;
+        std::string Expected;
+    } cases[] = {
+        {fifo, "Unable to read " + fifo.string() + " - " + MessageTexts{}.NotRegularFile},
+        {folder, "Unable to read " + folder.string() + " - Is a directory"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(test::ErrorText([&] { IniFile::Load(c.Path); }), c.Expected);
+        EXPECT_EQ(test::ErrorText([&] { IniSettingsStore store(c.Path); }), c.Expected);
+    }
+    EXPECT_FALSE(ReadSettingsFileText(dir.Path() / "missing.ini").has_value());
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace zefrin {
 namespace {
@@ -145,6 +147,50 @@ TEST_F(UserSettingsStoreTest, AFlushKeepsWhatAnotherProgramWroteMeanwhile)
     EXPECT_EQ(store.ReadInteger("Zefrin", "CheckBoxCleanup", 99), 0) << "the later flush wins";
     EXPECT_EQ(test::ReadFileText(store.Location()),
               "[FormMain]\nLeft=12\n\n[Zefrin]\nCheckBoxCleanup=0\n");
+}
+
+// Two programs (the window and zefrin-cli, say) saving the store at the same moment, over and
+// over: each flush reads and writes under the lock, so every value of both is in the file.
+TEST_F(UserSettingsStoreTest, TwoProcessesFlushingAtOnceLoseNoValue)
+{
+    constexpr int Rounds = 40;
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    std::vector<pid_t> children;
+    for (const char* section : {"FormMain", "FormOptions"}) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(gate[1]);
+            char byte;
+            [[maybe_unused]] const ssize_t opened = read(gate[0], &byte, 1); // both start at once
+            int status = 0;
+            try {
+                for (int i = 0; i < Rounds; ++i) {
+                    UserSettingsStore store;
+                    store.WriteInteger(section, "Value" + std::to_string(i), i);
+                    store.Flush();
+                }
+            } catch (...) {
+                status = 1;
+            }
+            _exit(status);
+        }
+        children.push_back(child);
+    }
+    close(gate[0]);
+    close(gate[1]);
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    UserSettingsStore store;
+    for (const char* section : {"FormMain", "FormOptions"}) {
+        for (int i = 0; i < Rounds; ++i)
+            EXPECT_EQ(store.ReadInteger(section, "Value" + std::to_string(i), -1), i)
+                << section << " " << i;
+    }
 }
 
 // Earlier versions kept the store through QSettings in <config>/Zefrin.conf; the values the

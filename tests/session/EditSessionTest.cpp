@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace zefrin {
 namespace {
@@ -446,6 +447,45 @@ TEST_F(EditSessionTest, SaveAsWithTheOtherFileTypeWritesItAndLeavesThePresetAlon
     closing->Open(Song().string(), Questions);
     EXPECT_EQ(closing->SaveAs((m_dir / "again.mp3").string()).Outcome, CommandOutcome::Done);
     EXPECT_FALSE(closing->IsOpen());
+}
+
+// Save As and a split read nothing that the opening's decode of the last frames gives (the
+// ending, the aggressive trim's silent frames), so leaving it out changes no byte they write.
+TEST_F(EditSessionTest, LeavingOutTheEndingDecodeChangesNoOutput)
+{
+    Settings.CheckBoxCloseAfterSave = 0;
+    Settings.CheckBoxSaveAs_WithTime = 0;
+    Settings.RadioGroupTrimAggressivity = 2; // the decode marks the quiet last frames silent
+    const std::string cue = "FILE \"song.mp3\" MP3\r\n"
+                            "  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+                            "  TRACK 02 AUDIO\r\n    INDEX 01 00:07:00\r\n";
+    std::map<bool, std::map<std::string, test::Bytes>> written;
+    for (const bool judged : {true, false}) {
+        SCOPED_TRACE(judged ? "judged" : "not judged");
+        const fs::path folder = m_dir / (judged ? "judged" : "quick");
+        fs::create_directories(folder);
+        const fs::path song = folder / "song.mp3";
+        test::WriteFileBytes(song, *s_tone);
+        test::WriteFileText(folder / "song.cue", cue);
+        auto session = MakeSession();
+        session->SetEndingJudged(judged);
+        ASSERT_EQ(session->Open(song.string(), Questions), CommandOutcome::Done);
+        EXPECT_EQ(session->Model().Info.EndingJudged, judged);
+        EXPECT_EQ(session->Opened().Display.EditEnding.empty(), !judged);
+        session->Trim().SetFrames(TrimValue::Begin, 10);
+        session->Trim().SetFrames(TrimValue::End, 20);
+        session->SetVolume(2, 0, 0);
+        ASSERT_EQ(session->SaveAs((folder / "out.mp3").string()).Outcome, CommandOutcome::Done);
+        ASSERT_EQ(session->Split(Questions), CommandOutcome::Done);
+        session->Close();
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            if (entry.is_regular_file())
+                written[judged][fs::relative(entry.path(), folder).string()] =
+                    test::ReadFileBytes(entry.path());
+        }
+    }
+    EXPECT_GE(written[true].size(), 5u); // song, its cue sheet, out.mp3 and two tracks
+    EXPECT_TRUE(written[true] == written[false]);
 }
 
 } // namespace
