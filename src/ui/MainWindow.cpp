@@ -203,6 +203,7 @@ MainWindow::MainWindow(Dialogs& dialogs)
     BuildMenu();
     m_pump = std::make_unique<WindowEventPump>(*m_progressBar);
     MakeSession();
+    BuildOverview();
     MakePlayerLink();
 
     try {
@@ -762,6 +763,7 @@ void MainWindow::RefreshTrimControls()
     ShowFileInformation();
     ShowTrim();
     ShowVolume();
+    ShowOverview();
 }
 
 void MainWindow::ShowFileInformation()
@@ -1056,6 +1058,7 @@ void MainWindow::ShowPlayerLink(bool playing)
 {
     // Only the enabled looks change: a disabled button keeps the style's grey caption.
     const QColor caption = playing ? QColor(255, 255, 0) : QColor(Qt::black);
+    ShowOverviewPlayer(playing);
     const QString elsewhere = playing ? PlayerTrackElsewhere() : QString();
     for (QPushButton* button : {m_playerBegin, m_playerEnd}) {
         QString hint = button->property("hint").toString();

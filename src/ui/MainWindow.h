@@ -37,6 +37,7 @@ class QUrl;
 namespace zefrin {
 
 class Dialogs;
+class OverviewStrip;
 class PlayerLink;
 class SettingsStore;
 class TimeSpin;
@@ -131,6 +132,8 @@ class MainWindow : public QMainWindow, public OptionsHost
     // Key preview: every key of the window's controls passes here first.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void BuildControls();
@@ -245,6 +248,13 @@ class MainWindow : public QMainWindow, public OptionsHost
     std::unique_ptr<PreviewBuffer> m_previewBuffer; // made at the first internal preview
     std::optional<PreviewFiles> m_previewFiles;     // the names fixed at their first use
     int m_pendingPlaybacks = 0;
+    // The loudness overview (MainWindowOverview.cpp): built after the session, shown with
+    // the controls, following the media player's position at each poll.
+    void BuildOverview();
+    void ShowOverview();
+    void ShowOverviewPlayer(bool playing);
+    OverviewStrip* m_overview = nullptr;
+
     // Last, so that it closes first, while the rest of the window is still whole.
     std::unique_ptr<AudioOut> m_audioOut;
 };

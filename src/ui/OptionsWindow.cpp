@@ -378,6 +378,8 @@ QWidget* OptionsWindow::BuildAdvancedPage()
     layout->addWidget(
         FlagBox("CheckBoxUnlimitedFrameTable",
                 tr("Open files of any length (the frame table grows with the file)")));
+    layout->addWidget(
+        FlagBox("CheckBoxShowOverview", tr("Show the loudness overview with the trimming points")));
     layout->addStretch(1);
     return page;
 }
