@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -63,12 +64,18 @@ int main(int argc, char** argv)
     // The estimate alone: no decoder, so Start returns once every frame is estimated.
     LoudnessOverview estimate(texts);
     std::vector<double> estimateMs;
+    std::vector<double> estimateCpuMs;
     for (int run = 0; run < runs; ++run) {
         const auto start = Clock::now();
+        const std::clock_t cpu = std::clock();
         estimate.Start(session.Model(), file);
-        estimateMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        estimateCpuMs.push_back(1000.0 * double(std::clock() - cpu) / CLOCKS_PER_SEC);
+        estimateMs.push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
+    // On a busy machine the processor time tells more than the time on the clock.
     std::printf("estimate: %.2f ms\n", Median(estimateMs));
+    std::printf("estimate processor time: %.2f ms\n", Median(estimateCpuMs));
 
     // The whole decoding on its thread, from its start to its last level handed over.
     LoudnessOverview decoding(texts);

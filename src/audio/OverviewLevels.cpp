@@ -3,6 +3,7 @@
 #include "core/BitReader.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace zefrin {
@@ -27,6 +28,22 @@ float PowerToDb(double power)
 constexpr uint16_t TableLargestValue[32] = {0,    1,    2,  2,  0,  3,   3,   5,   5,    5,   7,
                                             7,    7,    15, 0,  15, 16,  18,  22,  30,   78,  270,
                                             1038, 8206, 30, 46, 78, 142, 270, 526, 2062, 8206};
+
+// 2^((gain - 210) / 2) for every global_gain: the square of its scale.
+const std::array<double, 256> GainPower = [] {
+    std::array<double, 256> table{};
+    for (size_t gain = 0; gain < table.size(); ++gain)
+        table[gain] = std::exp2((double(gain) - GainReferenceStep) / 2.0);
+    return table;
+}();
+
+// The square of each table's largest value after the power 4/3 (1 for the tables of zeros).
+const std::array<double, 32> TablePower = [] {
+    std::array<double, 32> table{};
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = std::pow(double(std::max<uint16_t>(TableLargestValue[i], 1)), 8.0 / 3.0);
+    return table;
+}();
 
 // Layer III side information, bits from the first byte after the header:
 //   MPEG-1: main_data_begin 9, private 5 (mono) or 3, scfsi 4 per channel, then for each of
@@ -55,13 +72,12 @@ double LayerIIIPower(const FrameHeader& reference, const uint8_t* side, uint32_t
         uint32_t at = bit + 29 + compressBits;
         const bool windowSwitching = ReadBits(side, available, at, 1) != 0;
         at += windowSwitching ? 4 : 1;
-        uint32_t largest = 1;
+        // The power (largest^(4/3) x 2^((gain - 210) / 4))^2, from tables: a long file has
+        // hundreds of thousands of granules, and the opening waits for them.
+        double largest = 1.0;
         for (uint32_t region = 0; region < (windowSwitching ? 2u : 3u); ++region)
-            largest = std::max<uint32_t>(
-                largest, TableLargestValue[ReadBits(side, available, at + 5 * region, 5)]);
-        const double db =
-            1.5 * (double(gain) - GainReferenceStep) + 80.0 / 3.0 * std::log10(double(largest));
-        power += std::pow(10.0, db / 10.0);
+            largest = std::max(largest, TablePower[ReadBits(side, available, at + 5 * region, 5)]);
+        power += GainPower[gain] * largest;
     }
     return power / double(granules * channels);
 }

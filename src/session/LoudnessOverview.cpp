@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace zefrin {
 
@@ -30,6 +31,17 @@ int TrimBoundaryColumn(TrimValue which, int32_t value, int width, int32_t frameC
 {
     const int32_t kept = std::clamp(value, 0, std::max(frameCount, 0));
     return ColumnOfFrame(which == TrimValue::End ? frameCount - kept : kept, width, frameCount);
+}
+
+int32_t PreviewFrameAt(const PreviewClip& clip, const FrameHeader& reference,
+                       int64_t playedMilliseconds)
+{
+    const int64_t played = MillisecondsToFrames(
+        reference,
+        uint32_t(std::clamp<int64_t>(playedMilliseconds, 0, std::numeric_limits<uint32_t>::max())));
+    const int64_t inClip =
+        std::clamp<int64_t>(played - clip.SilenceBegin, 0, std::max(clip.Count - 1, 0));
+    return clip.Start + int32_t(inClip);
 }
 
 void LoudnessOverview::Start(const StreamModel& model, const std::string& fileName)

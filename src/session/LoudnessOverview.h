@@ -11,6 +11,7 @@
 #include "core/MessageTexts.h"
 #include "core/StreamModel.h"
 #include "edit/TrimControls.h"
+#include "session/Preview.h"
 
 #include <atomic>
 #include <cstdint>
@@ -31,6 +32,12 @@ int32_t TrimValueAtColumn(TrimValue which, int x, int width, int32_t frameCount)
 // Where the boundary of trimming value `value` (frames trimmed at that side) is drawn: the
 // column before which the kept part starts (Begin) or after which it ends (End), 0 .. width.
 int TrimBoundaryColumn(TrimValue which, int32_t value, int width, int32_t frameCount);
+
+// The frame of the file a preview clip plays after `playedMilliseconds`: the clip's frames
+// follow the silence added before them; the cursor rests on the clip's first frame during that
+// silence and on its last frame during the silence after.
+int32_t PreviewFrameAt(const PreviewClip& clip, const FrameHeader& reference,
+                       int64_t playedMilliseconds);
 
 class LoudnessOverview
 {

@@ -253,7 +253,11 @@ class MainWindow : public QMainWindow, public OptionsHost
     void BuildOverview();
     void ShowOverview();
     void ShowOverviewPlayer(bool playing);
+    // The cursor follows a clip of the internal player until its end.
+    void FollowPreview(const PreviewClip& clip);
     OverviewStrip* m_overview = nullptr;
+    QTimer* m_overviewPreviewTimer = nullptr;
+    PreviewClip m_overviewPreviewClip;
 
     // Last, so that it closes first, while the rest of the window is still whole.
     std::unique_ptr<AudioOut> m_audioOut;

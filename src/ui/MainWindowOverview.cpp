@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 
 namespace zefrin {
@@ -28,6 +29,25 @@ void MainWindow::BuildOverview()
     connect(m_overview, &OverviewStrip::trimValueChosen, this,
             [this](TrimValue which, int frames) { TrimSpinChanged(which, frames); });
     setAcceptDrops(true);
+
+    m_overviewPreviewTimer = new QTimer(this);
+    m_overviewPreviewTimer->setInterval(40);
+    connect(m_overviewPreviewTimer, &QTimer::timeout, this, [this] {
+        if (m_pendingPlaybacks == 0 || !m_audioOut || !m_audioOut->IsOpen()) {
+            m_overviewPreviewTimer->stop();
+            m_overview->SetPreviewFrame(std::nullopt);
+            return;
+        }
+        m_overview->SetPreviewFrame(PreviewFrameAt(m_overviewPreviewClip,
+                                                   m_session->Model().Info.Reference,
+                                                   m_audioOut->PlayedMilliseconds()));
+    });
+}
+
+void MainWindow::FollowPreview(const PreviewClip& clip)
+{
+    m_overviewPreviewClip = clip;
+    m_overviewPreviewTimer->start();
 }
 
 void MainWindow::ShowOverview()

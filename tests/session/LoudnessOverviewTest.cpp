@@ -256,5 +256,34 @@ TEST(OverviewClicks, ColumnsBecomeTrimmingValues)
     }
 }
 
+// The preview cursor: the clip's frames start after its added silence and it rests at the
+// clip's ends.
+TEST(OverviewClicks, PreviewCursorFollowsTheClip)
+{
+    FrameHeader reference;
+    ASSERT_TRUE(DecodeFrameHeader(reference, test::SynthHeaderWord(test::SynthFrameShape{})));
+    const auto frames = [&](uint32_t ms) { return int32_t(MillisecondsToFrames(reference, ms)); };
+    PreviewClip clip;
+    clip.Start = 1000;
+    clip.Count = frames(5000);
+    clip.SilenceBegin = frames(1000);
+    const int32_t last = 1000 + clip.Count - 1;
+    struct Case
+    {
+        int64_t Milliseconds;
+        int32_t Frame;
+    };
+    const Case cases[] = {{0, 1000},
+                          {500, 1000},
+                          {1000, 1000},
+                          {3000, 1000 + frames(3000) - frames(1000)},
+                          {5900, 1000 + frames(5900) - frames(1000)},
+                          {6500, last},
+                          {60000, last},
+                          {-5, 1000}};
+    for (const Case& c : cases)
+        EXPECT_EQ(PreviewFrameAt(clip, reference, c.Milliseconds), c.Frame) << c.Milliseconds;
+}
+
 } // namespace
 } // namespace zefrin

@@ -77,7 +77,8 @@ TEST(SettingsTable, DefaultsAreTheDocumentedOnes)
                                            "CheckBoxDisableSilenceDetectionBeginning_mp3PRO",
                                            "CheckBoxResetAddSilenceWhenOpen",
                                            "CheckBoxStickyPreviewButtons",
-                                           "CheckBoxKeepID3v2"};
+                                           "CheckBoxKeepID3v2",
+                                           "CheckBoxShowOverview"};
     int flags = 0;
     for (const SettingRow& row : SettingsTable()) {
         if (row.Kind != SettingKind::Flag)
@@ -85,7 +86,7 @@ TEST(SettingsTable, DefaultsAreTheDocumentedOnes)
         ++flags;
         EXPECT_EQ(SettingInteger(r, row), onFlags.count(row.Name) ? -1 : 0) << row.Name;
     }
-    EXPECT_EQ(flags, 31);
+    EXPECT_EQ(flags, 32);
 
     // The other kinds, read from the record's own fields.
     struct Case
