@@ -18,17 +18,20 @@ namespace zefrin {
 void MainWindow::BuildOverview()
 {
     m_session->SetOverviewDecoders([] { return std::make_unique<Mp3FrameDecoder>(); });
-    m_overview = new OverviewStrip(*m_session);
+    m_overview = new OverviewStrip(*m_session, centralWidget());
     m_overview->setToolTip(
         tr("Loudness of the whole file: a left click sets the begin, a right click the end; drag "
            "a marker to move it. With the overview focused, the arrow keys move the begin by a "
            "frame and Page Up and Page Down by a second; with Shift they move the end."));
-    // Between the file name and the information group.
+    // Between the file name and the information group. It starts shown, as the setting's
+    // default has it, so that the window is placed at the size it will have; the settings,
+    // read at the first activation, may take it away.
     auto* layout = static_cast<QBoxLayout*>(centralWidget()->layout());
     layout->insertWidget(layout->indexOf(m_editName) + 1, m_overview);
+    // The size with the strip is known before the stored position is checked against it.
+    adjustSize();
     connect(m_overview, &OverviewStrip::trimValueChosen, this,
             [this](TrimValue which, int frames) { TrimSpinChanged(which, frames); });
-    setAcceptDrops(true);
 
     m_overviewPreviewTimer = new QTimer(this);
     m_overviewPreviewTimer->setInterval(40);
@@ -52,6 +55,9 @@ void MainWindow::FollowPreview(const PreviewClip& clip)
 
 void MainWindow::ShowOverview()
 {
+    // Taking drops makes the native window: not before it is shown where the store says.
+    if (!acceptDrops() && isVisible())
+        setAcceptDrops(true);
     m_overview->setVisible(Settings().CheckBoxShowOverview != 0);
     m_overview->setEnabled(m_session->IsOpen());
     m_overview->Refresh();
