@@ -70,7 +70,7 @@ class OverviewResumption
 
 void EditSession::StartOverview()
 {
-    if (m_settings.CheckBoxShowOverview != 0)
+    if (m_settings.CheckBoxShowOverview != 0 && m_overview.Wanted())
         m_overview.Start(*m_model, m_fileName);
     else
         m_overview.Clear();

@@ -207,8 +207,9 @@ class EditSession
     void WritePreviewFile(const PreviewClip& clip, bool louder, const std::string& name);
 
     // The loudness overview of the opened file (CheckBoxShowOverview): estimated at each
-    // opening, decoded in the background with decoders from `factory` (none: no decoding),
-    // stopped before every command that writes, reads the file again or closes it.
+    // opening and decoded in the background with decoders from `factory` (none, as for the
+    // command line: no overview at all), stopped before every command that writes, reads the
+    // file again or closes it.
     LoudnessOverview& Overview() { return m_overview; }
     const LoudnessOverview& Overview() const { return m_overview; }
     void SetOverviewDecoders(LoudnessOverview::DecoderFactory factory)

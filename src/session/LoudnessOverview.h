@@ -54,6 +54,9 @@ class LoudnessOverview
     LoudnessOverview& operator=(const LoudnessOverview&) = delete;
 
     void SetDecoderFactory(DecoderFactory factory) { m_factory = std::move(factory); }
+    // Whether anyone shows the overview: a session without decoders (the command line) makes
+    // none.
+    bool Wanted() const { return static_cast<bool>(m_factory); }
 
     // A newly opened (or rewritten) file: the estimate of every frame of `model`, read from the
     // file `fileName`, then the decoding of all of them in the background. A file that cannot
