@@ -235,6 +235,7 @@ int RunBatch(const SingleFileCommand& command, const CliOptions& options,
         err << "\r\033[K";
     // Each save took its new name without a sync; one sync of their file system at the end
     // costs one wait for the disk instead of one a file.
+    const std::optional<std::string> to = options.Value("-o");
     if (to && options.Command == "save" && !options.Has("--in-place") &&
         !options.Has("--dry-run") && !options.Has("--sync") && *to != "-") {
         const int folder = open(to->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

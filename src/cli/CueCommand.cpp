@@ -70,12 +70,11 @@ int RunCueCommand(const CliOptions& options, const SettingsRecord& settings, std
     SettingsRecord chosen = settings;
     if (options.Has("--cd-frames"))
         chosen.CheckBoxCueCdFrames = -1;
-    OpenedFile file(FullPath(options.Operands.at(0)), chosen, err, progress);
     // The volume analysis decodes every frame again, the last ones included.
     OpeningChoices choices;
     choices.JudgeEnding = false;
     choices.SyncNewFiles = options.Has("--sync");
-    OpenedFile file(FullPath(options.Operands.at(0)), settings, err, progress, 0, choices);
+    OpenedFile file(FullPath(options.Operands.at(0)), chosen, err, progress, 0, choices);
     if (!json) {
         for (const std::string& warning : file.Opening.Warnings)
             WriteWarning(err, warning);

@@ -40,6 +40,40 @@ uint32_t DefaultFrameTableCapacity(uint64_t fileSize)
     return std::max(MinimumFrameTableCapacity, uint32_t(capacity));
 }
 
+namespace {
+
+// The overview's decoding goes on when a command that wrote other files ends, however it ends.
+class OverviewResumption
+{
+  public:
+    OverviewResumption(LoudnessOverview& overview, bool resume)
+        : m_overview(overview)
+        , m_resume(resume)
+    {
+    }
+    ~OverviewResumption()
+    {
+        if (m_resume)
+            m_overview.Resume();
+    }
+    OverviewResumption(const OverviewResumption&) = delete;
+    OverviewResumption& operator=(const OverviewResumption&) = delete;
+
+  private:
+    LoudnessOverview& m_overview;
+    bool m_resume;
+};
+
+} // namespace
+
+void EditSession::StartOverview()
+{
+    if (m_settings.CheckBoxShowOverview != 0 && m_overview.Wanted())
+        m_overview.Start(*m_model, m_fileName);
+    else
+        m_overview.Clear();
+}
+
 EditSession::EditSession(const SettingsRecord& settings, const MessageTexts& texts, EventPump& pump,
                          std::unique_ptr<FrameDecoder> decoder, uint32_t frameTableCapacity)
     : m_settings(settings)
@@ -70,6 +104,7 @@ CommandOutcome EditSession::Open(const std::string& fileName, SessionQuestions& 
 {
     if (const CommandOutcome refused = Refusal(false); refused != CommandOutcome::Done)
         return refused;
+    m_overview.Clear();
     // The table keeps its place, so the trimming controls that read it stay bound to it; a
     // table sized to the file replaces its contents.
     *m_model = StreamModel(CapacityFor(fileName, FrameTableLimit()));
@@ -87,6 +122,7 @@ CommandOutcome EditSession::Open(const std::string& fileName, SessionQuestions& 
     m_openedAggressivity = m_settings.RadioGroupTrimAggressivity;
     m_trim->Refresh(true);
     ResetVolumeControls();
+    StartOverview();
     // The added silence starts from none at each opening (a re-reading too) when the user
     // wants it so; the record changes, the store only at the next Apply. The command line
     // takes its settings as given.
@@ -120,6 +156,7 @@ CommandOutcome EditSession::Close()
         return CommandOutcome::Busy;
     if (!m_open)
         return CommandOutcome::NotOpen;
+    m_overview.Clear();
     m_open = false;
     ++m_informationRevision;
     m_levelsFor.reset();
@@ -251,6 +288,11 @@ void EditSession::ReplaceSettings(const SettingsRecord& settings)
     // Assigned in place: the trim controls and the engine context refer to this record.
     m_settings = settings;
     UpdateFigures();
+    // The overview follows its setting at once; a file open without one gets it now.
+    if (m_settings.CheckBoxShowOverview == 0)
+        m_overview.Clear();
+    else if (m_open && m_overview.Levels().FrameCount() == 0)
+        StartOverview();
 }
 
 void EditSession::UpdateFigures()
@@ -281,6 +323,7 @@ CommandOutcome EditSession::AutoVolume(NormalisationResult* result)
     AnalyseVolume(*m_model, Context(), *m_decoder, m_fileName, begin,
                   m_model->Info.FrameCount - end, false, &found);
     m_levelsFor = std::make_pair(begin, end);
+    m_overview.TakeAnalysedLevels(*m_model, begin, m_model->Info.FrameCount - end);
     m_amplification = found.AmplificationPosition;
     ShowNormalisation(found);
     if (result != nullptr)
@@ -316,23 +359,29 @@ SaveOutcome EditSession::Write(const std::string& destName, bool replaceExisting
     outcome.Wav = SaveAsWav(*m_model, m_settings, m_state);
     outcome.PredictedSize = m_state.PredictedSize;
     outcome.OutputFrameCount = m_state.OutputFrameCount;
+    m_overview.Stop();
     try {
         outcome.Written = WriteEditedFile(*m_model, Context(), m_state, parameters);
     } catch (...) {
         // The writer's CloseAfterwards holds on failure too.
         if (parameters.CloseAfterwards)
             Close();
+        else
+            m_overview.Resume();
         throw;
     }
     if (outcome.Written.CloseFile) {
         Close();
-    } else if (outcome.Written.ModelUpdated) {
+    } else if (!outcome.Written.ModelUpdated) {
+        m_overview.Resume();
+    } else {
         // The saved file carries the edits now: the controls start again as at an opening,
         // so that a second Save does not apply the same gain once more.
         m_levelsFor.reset();
         m_trim->Refresh(true);
         ResetVolumeControls();
         UpdateFigures();
+        StartOverview();
     }
     return outcome;
 }
@@ -445,11 +494,14 @@ CommandOutcome EditSession::GenerateCueSheet(SessionQuestions& questions, CueGen
     const int32_t begin = std::max(m_trim->Value(TrimValue::Begin), 0);
     const int32_t end = std::max(m_trim->Value(TrimValue::End), 0);
     const bool levelsCurrent = m_levelsFor && *m_levelsFor == std::make_pair(begin, end);
+    m_overview.Stop();
+    const OverviewResumption resumption(m_overview, m_open);
     const CueGeneration generated = zefrin::GenerateCueSheet(
         *m_model, Context(), *m_decoder, m_fileName, begin, end, levelsCurrent, replace);
     if (generated.VolumeAnalysed) {
         // The analysis is the Auto button's: the amplification and its display follow.
         m_levelsFor = std::make_pair(begin, end);
+        m_overview.TakeAnalysedLevels(*m_model, begin, m_model->Info.FrameCount - end);
         m_amplification = generated.Normalisation.AmplificationPosition;
         ShowNormalisation(generated.Normalisation);
     }
@@ -488,6 +540,8 @@ CommandOutcome EditSession::Split(SessionQuestions& questions, SplitResult* resu
     // last track's points, as the window's controls would after setting each.
     std::optional<std::pair<int32_t, int32_t>> last;
     SplitResult split;
+    m_overview.Stop();
+    const OverviewResumption resumption(m_overview, true);
     try {
         split = SplitByCueSheet(*m_model, Context(), m_state, m_fileName, controls, naming,
                                 replaceTracks, &last);

@@ -19,6 +19,7 @@
 #include "edit/FileWriter.h"
 #include "edit/SaveCommands.h"
 #include "edit/TrimControls.h"
+#include "session/LoudnessOverview.h"
 #include "session/Preview.h"
 
 #include <cstdint>
@@ -131,6 +132,8 @@ class EditSession
     // MenuCloseClick: while a long operation runs, only asks it to stop (Busy).
     CommandOutcome Close();
     bool IsOpen() const { return m_open; }
+    // Whether the open command would start (no file open, nothing running).
+    bool CanOpen() const { return !m_open && !Busy(); }
     bool Busy() const { return m_model->AnalysisBusy; }
     // Esc, Close and Exit while a long operation runs: asks it to stop. False when none runs.
     bool RequestStop();
@@ -218,6 +221,17 @@ class EditSession
     // input/output error carries the PreviewFailed text at its end.
     void WritePreviewFile(const PreviewClip& clip, bool louder, const std::string& name);
 
+    // The loudness overview of the opened file (CheckBoxShowOverview): estimated at each
+    // opening and decoded in the background with decoders from `factory` (none, as for the
+    // command line: no overview at all), stopped before every command that writes, reads the
+    // file again or closes it.
+    LoudnessOverview& Overview() { return m_overview; }
+    const LoudnessOverview& Overview() const { return m_overview; }
+    void SetOverviewDecoders(LoudnessOverview::DecoderFactory factory)
+    {
+        m_overview.SetDecoderFactory(std::move(factory));
+    }
+
     const StreamModel& Model() const { return *m_model; }
     const EditState& State() const { return m_state; }
     const OpenResult& Opened() const { return m_opened; }
@@ -290,6 +304,11 @@ class EditSession
     int32_t m_openedAggressivity = 0; // RadioGroupTrimAggressivity of the last reading
     // The kept frames whose Levels a completed volume analysis left (begin, end), if any.
     std::optional<std::pair<int32_t, int32_t>> m_levelsFor;
+
+    // The overview's estimate and decoding of the opened file, when the settings want it.
+    void StartOverview();
+    // Last: its thread is joined before anything else of the session goes.
+    LoudnessOverview m_overview{m_texts};
 };
 
 } // namespace zefrin

@@ -75,6 +75,9 @@ struct SettingsRecord
     int32_t CheckBoxSeamlessCuts = 0;
     // The window's frame table grows with the file instead of holding 16384 records.
     int32_t CheckBoxUnlimitedFrameTable = 0;
+    // The loudness overview with the trimming points between the file name and the
+    // information.
+    int32_t CheckBoxShowOverview = 0;
 
     friend bool operator==(const SettingsRecord&, const SettingsRecord&) = default;
 };

@@ -49,7 +49,7 @@ constexpr bool InRange(const SettingRow& row, int32_t value)
 #define SETTING_ROW(name, kind, defaultValue, range) \
     SettingRow{#name, K::kind, defaultValue, range, &R::name}
 
-constexpr std::array<SettingRow, 58> Rows = {{
+constexpr std::array<SettingRow, 59> Rows = {{
     SETTING_ROW(CheckBoxAskBeforeExiting,                        Flag,           Off, FlagValues),
     SETTING_ROW(CheckBoxOverwriteAsk,                            Flag,           Off, FlagValues),
     SETTING_ROW(CheckBoxWarnWhenMissingFH,                       Flag,           On,  FlagValues),
@@ -108,6 +108,7 @@ constexpr std::array<SettingRow, 58> Rows = {{
     SETTING_ROW(ComboBoxID3Genre,                                Genre,          255, In(0, 202)),
     SETTING_ROW(CheckBoxSeamlessCuts,                            Flag,           Off, FlagValues),
     SETTING_ROW(CheckBoxUnlimitedFrameTable,                     Flag,           Off, FlagValues),
+    SETTING_ROW(CheckBoxShowOverview,                            Flag,           On,  FlagValues),
 }};
 #undef SETTING_ROW
 // clang-format on

@@ -123,6 +123,7 @@ MainWindow::MainWindow(Dialogs& dialogs)
     BuildMenu();
     m_pump = std::make_unique<WindowEventPump>(*m_progressBar);
     MakeSession();
+    BuildOverview();
     MakePlayerLink();
 
     try {
@@ -412,6 +413,7 @@ void MainWindow::RefreshTrimControls()
     ShowFileInformation();
     ShowTrim();
     ShowVolume();
+    ShowOverview();
 }
 
 void MainWindow::ShowFileInformation()

@@ -37,6 +37,7 @@ class QUrl;
 namespace zefrin {
 
 class Dialogs;
+class OverviewStrip;
 class PlayerLink;
 class SettingsStore;
 class TimeSpin;
@@ -103,6 +104,8 @@ class MainWindow : public QMainWindow, public OptionsHost, public LanguageHost
     // Key preview: every key of the window's controls passes here first.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     // The window's commands: the menu, the buttons and the keys run them.
@@ -269,6 +272,17 @@ class MainWindow : public QMainWindow, public OptionsHost, public LanguageHost
     std::unique_ptr<PreviewBuffer> m_previewBuffer; // made at the first internal preview
     std::optional<PreviewFiles> m_previewFiles;     // the names fixed at their first use
     int m_pendingPlaybacks = 0;
+    // The loudness overview (MainWindowOverview.cpp): built after the session, shown with
+    // the controls, following the media player's position at each poll.
+    void BuildOverview();
+    void ShowOverview();
+    void ShowOverviewPlayer(bool playing);
+    // The cursor follows a clip of the internal player until its end.
+    void FollowPreview(const PreviewClip& clip);
+    OverviewStrip* m_overview = nullptr;
+    QTimer* m_overviewPreviewTimer = nullptr;
+    PreviewClip m_overviewPreviewClip;
+
     // Last, so that it closes first, while the rest of the window is still whole.
     std::unique_ptr<AudioOut> m_audioOut;
 };

@@ -68,6 +68,7 @@ void MainWindow::ShowPlayerLink(bool playing)
 {
     // Only the enabled looks change: a disabled button keeps the style's grey caption.
     const QColor caption = playing ? QColor(255, 255, 0) : QColor(Qt::black);
+    ShowOverviewPlayer(playing);
     const QString elsewhere = playing ? PlayerTrackElsewhere() : QString();
     for (QPushButton* button : {m_playerBegin, m_playerEnd}) {
         QString hint = button->property(HintProperty).toString();

@@ -77,9 +77,11 @@ bool MainWindow::PlayPreview(const PreviewClip& clip, bool louder)
         StopWaveOut();
         if (!m_previewBuffer)
             m_previewBuffer = std::make_unique<PreviewBuffer>();
-        m_session->WritePreview(clip, louder, *m_previewBuffer);
-        if (StartWaveOut())
+        const PreviewClip written = m_session->WritePreview(clip, louder, *m_previewBuffer);
+        if (StartWaveOut()) {
+            FollowPreview(written);
             return true;
+        }
         if (m_dialogs.Message(
                 this, QMessageBox::Critical, BoxTitle,
                 QString::fromStdString(JoinMessageLines(m_texts.MessageDlgPreviewFailed)),

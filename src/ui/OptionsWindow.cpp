@@ -372,6 +372,9 @@ QWidget* OptionsWindow::BuildAdvancedPage()
     layout->addWidget(
         FlagBox("CheckBoxUnlimitedFrameTable",
                 QStringLiteral("Open files of any length (the frame table grows with the file)")));
+    layout->addWidget(
+        FlagBox("CheckBoxShowOverview",
+                QStringLiteral("Show the loudness overview with the trimming points")));
     layout->addStretch(1);
     return page;
 }

@@ -78,7 +78,8 @@ TEST(SettingsTable, DefaultsAreTheDocumentedOnes)
                                            "CheckBoxResetAddSilenceWhenOpen",
                                            "CheckBoxStickyPreviewButtons",
                                            "CheckBoxKeepID3v2",
-                                           "CheckBoxCueTagTracks"};
+                                           "CheckBoxCueTagTracks",
+                                           "CheckBoxShowOverview"};
     int flags = 0;
     for (const SettingRow& row : SettingsTable()) {
         if (row.Kind != SettingKind::Flag)
@@ -86,7 +87,7 @@ TEST(SettingsTable, DefaultsAreTheDocumentedOnes)
         ++flags;
         EXPECT_EQ(SettingInteger(r, row), onFlags.count(row.Name) ? -1 : 0) << row.Name;
     }
-    EXPECT_EQ(flags, 33);
+    EXPECT_EQ(flags, 34);
 
     // The other kinds, read from the record's own fields.
     struct Case

@@ -149,8 +149,9 @@ void WritePcmWav(const fs::path& path, const PcmShape& shape)
     for (uint32_t i = 0; i < frames; ++i) {
         int16_t sample = 0;
         int16_t right = 0;
-        if (i >= before && i < before + tone) {
-            const double t = double(i - before) / shape.SampleRate;
+        const double t = double(i - before) / shape.SampleRate;
+        const bool gap = t >= shape.GapAt && t < shape.GapAt + shape.GapSeconds;
+        if (i >= before && i < before + tone && !gap) {
             double phase = shape.Frequency * t;
             if (shape.SweepTo != 0.0)
                 phase += (shape.SweepTo - shape.Frequency) * t * t / (2 * shape.Seconds);

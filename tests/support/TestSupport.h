@@ -62,7 +62,8 @@ std::string ShellQuote(const std::string& text);
 // Synthesised 16-bit PCM, written as a WAV file: a sine of `frequency` Hz at `amplitude`
 // (0..32767), with `silenceBefore`/`silenceAfter` seconds of digital silence around it. With
 // SweepTo the first channel glides linearly from Frequency to SweepTo instead; with
-// RightFrequency the second channel carries a sine of that frequency instead.
+// RightFrequency the second channel carries a sine of that frequency instead. With GapSeconds the
+// sine is digital silence for that long from GapAt seconds into it.
 struct PcmShape
 {
     uint32_t SampleRate = 44100;
@@ -74,6 +75,8 @@ struct PcmShape
     double SilenceAfter = 0.0;
     double SweepTo = 0.0;
     double RightFrequency = 0.0;
+    double GapAt = 0.0;
+    double GapSeconds = 0.0;
 };
 void WritePcmWav(const std::filesystem::path& path, const PcmShape& shape);
 

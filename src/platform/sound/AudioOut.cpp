@@ -269,4 +269,9 @@ void AudioOut::PostDone()
         this, [this] { emit Done(); }, Qt::QueuedConnection);
 }
 
+int64_t AudioOut::PlayedMilliseconds() const
+{
+    return m_sink != nullptr ? m_sink->processedUSecs() / 1000 : 0;
+}
+
 } // namespace zefrin

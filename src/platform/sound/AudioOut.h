@@ -38,6 +38,8 @@ class AudioOut final : public QObject
     void Stop();
     // From a successful Start until Stop: while the clip plays, and after its end until Stop.
     bool IsOpen() const { return m_state != State::Closed; }
+    // How much of the clip the output has played, in milliseconds; 0 when nothing is open.
+    int64_t PlayedMilliseconds() const;
 
   signals:
     // Once for every Start that returned true: its clip has played to its end or has been

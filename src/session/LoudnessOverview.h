@@ -1,0 +1,108 @@
+// The levels the loudness overview shows for the opened file, and the decoding that makes them
+// exact. At Start the levels are estimated from the frames' side information at once; then a
+// thread decodes every frame with its own mapping of the file and its own decoder, reading a
+// copy of the frame positions and never the session's frame table, and hands its levels over
+// when the owner asks (Update). The thread is stopped and joined by Stop, Clear and the
+// destructor: before anything writes, reads again or closes the file.
+#pragma once
+
+#include "audio/FrameDecoder.h"
+#include "audio/OverviewLevels.h"
+#include "core/MessageTexts.h"
+#include "core/StreamModel.h"
+#include "edit/TrimControls.h"
+#include "session/Preview.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace zefrin {
+
+// The overview's clicks as trimming values, for a strip `width` columns wide over `frameCount`
+// frames: the begin makes the frame under column x the first one kept (frames trimmed before
+// it), the end makes it the last one kept (frames trimmed after it).
+int32_t TrimValueAtColumn(TrimValue which, int x, int width, int32_t frameCount);
+// Where the boundary of trimming value `value` (frames trimmed at that side) is drawn: the
+// column before which the kept part starts (Begin) or after which it ends (End), 0 .. width.
+int TrimBoundaryColumn(TrimValue which, int32_t value, int width, int32_t frameCount);
+
+// The frame of the file a preview clip plays after `playedMilliseconds`: the clip's frames
+// follow the silence added before them; the cursor rests on the clip's first frame during that
+// silence and on its last frame during the silence after.
+int32_t PreviewFrameAt(const PreviewClip& clip, const FrameHeader& reference,
+                       int64_t playedMilliseconds);
+
+class LoudnessOverview
+{
+  public:
+    // Makes the decoder of one run of the thread. Without one, the overview stays an estimate.
+    using DecoderFactory = std::function<std::unique_ptr<FrameDecoder>()>;
+
+    explicit LoudnessOverview(const MessageTexts& texts)
+        : m_texts(texts)
+    {
+    }
+    ~LoudnessOverview() { Stop(); }
+    LoudnessOverview(const LoudnessOverview&) = delete;
+    LoudnessOverview& operator=(const LoudnessOverview&) = delete;
+
+    void SetDecoderFactory(DecoderFactory factory) { m_factory = std::move(factory); }
+    // Whether anyone shows the overview: a session without decoders (the command line) makes
+    // none.
+    bool Wanted() const { return static_cast<bool>(m_factory); }
+
+    // A newly opened (or rewritten) file: the estimate of every frame of `model`, read from the
+    // file `fileName`, then the decoding of all of them in the background. A file that cannot
+    // be read leaves the overview empty; nothing is raised.
+    void Start(const StreamModel& model, const std::string& fileName);
+    // Decoding goes on from the first frame not decoded yet, for the same file unchanged.
+    void Resume();
+    // Asks the thread to stop and waits for it; levels found so far are kept.
+    void Stop();
+    // Stop, and no file: the overview is empty.
+    void Clear();
+
+    // Whether the thread still runs (or has levels not handed over yet).
+    bool Running() const;
+    // Moves the levels the thread found since the last call into Levels(). True when any
+    // level changed, so that a view redraws only then.
+    bool Update();
+    // The levels a volume analysis left in the model's table for frames first .. end - 1.
+    void TakeAnalysedLevels(const StreamModel& model, int32_t first, int32_t end);
+
+    const OverviewLevels& Levels() const { return m_levels; }
+    // The first frame's header, as the levels' time scale needs it.
+    const FrameHeader& Reference() const { return m_reference; }
+    // Changes whenever Levels() changes.
+    uint64_t Revision() const { return m_revision; }
+
+  private:
+    void Launch(int32_t first);
+    void Decode(int32_t first);
+
+    const MessageTexts& m_texts;
+    DecoderFactory m_factory;
+    OverviewLevels m_levels;
+    FrameHeader m_reference;
+    std::string m_fileName;
+    uint64_t m_revision = 0;
+
+    // Read by the thread; written only while no thread runs.
+    std::vector<std::pair<uint64_t, uint32_t>> m_frames; // offset and length of each frame
+    std::unique_ptr<FrameDecoder> m_decoder;
+
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_done{true};
+    mutable std::mutex m_mutex;
+    std::vector<std::pair<int32_t, float>> m_found; // guarded by m_mutex
+};
+
+} // namespace zefrin

@@ -1,0 +1,60 @@
+// The loudness overview across the main window: the loudest frame of each pixel column on a
+// decibel scale, a time ruler, the trimmed parts shaded and the begin and end marked, and where
+// playback is. It draws what the session holds and hands every click, drag and key to the
+// window as a trimming value, which goes the way of a value typed into a frame spin box.
+#pragma once
+
+#include "edit/TrimControls.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+namespace zefrin {
+
+class EditSession;
+
+class OverviewStrip : public QWidget
+{
+    Q_OBJECT
+  public:
+    explicit OverviewStrip(EditSession& session, QWidget* parent = nullptr);
+
+    // Draws the session's state again: after an opening, a close or a trimming change, and
+    // while the background decoding brings levels (polled here).
+    void Refresh();
+    // The playback cursors: the frame a preview clip plays, and the frame the media player
+    // plays in the opened file. Nothing hides a cursor.
+    void SetPreviewFrame(std::optional<int32_t> frame);
+    void SetPlayerFrame(std::optional<int32_t> frame);
+
+    QSize sizeHint() const override;
+
+  signals:
+    // The user chose a trimming value: `frames` for the begin or the end spin box.
+    void trimValueChosen(zefrin::TrimValue which, int frames);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    int32_t FrameCount() const;
+    // The begin and end boundaries as columns of the level area.
+    int BeginColumn() const;
+    int EndColumn() const;
+    void Choose(TrimValue which, int x);
+    void DrawRuler(class QPainter& painter, const QRect& area) const;
+
+    EditSession& m_session;
+    QTimer m_poll;
+    std::optional<TrimValue> m_dragged;
+    std::optional<int32_t> m_previewFrame;
+    std::optional<int32_t> m_playerFrame;
+};
+
+} // namespace zefrin

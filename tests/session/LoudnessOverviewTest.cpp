@@ -1,0 +1,289 @@
+// The loudness overview of an opened file: the estimate at once, the decoded levels from the
+// background thread (the same figures as the volume analysis), the thread gone before a save
+// touches the file and back after it, the setting that turns it all off, and the clicks as
+// trimming values.
+#include "platform/Mp3FrameDecoder.h"
+#include "session/EditSession.h"
+#include "settings/SettingsTable.h"
+#include "support/TestSupport.h"
+
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace zefrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Decoders alive now, made by the overview's factory.
+std::atomic<int> LiveDecoders{0};
+std::atomic<int> DecodersMade{0};
+std::atomic<int> FramesConverted{0};
+
+// The real decoder, slowed down so that a test can act while the thread runs.
+class SlowDecoder final : public FrameDecoder
+{
+  public:
+    explicit SlowDecoder(std::chrono::microseconds delay)
+        : m_delay(delay)
+    {
+        ++LiveDecoders;
+        ++DecodersMade;
+    }
+    ~SlowDecoder() override { --LiveDecoders; }
+    void Open(uint32_t sampleRate, int channels, const MessageTexts& texts) override
+    {
+        m_decoder.Open(sampleRate, channels, texts);
+    }
+    uint32_t Convert(const uint8_t* frame, uint32_t length, uint8_t* out, uint32_t capacity,
+                     uint32_t* sourceUsed, uint32_t* destUsed) override
+    {
+        std::this_thread::sleep_for(m_delay);
+        ++FramesConverted;
+        return m_decoder.Convert(frame, length, out, capacity, sourceUsed, destUsed);
+    }
+    int Close() override { return m_decoder.Close(); }
+
+  private:
+    Mp3FrameDecoder m_decoder;
+    std::chrono::microseconds m_delay;
+};
+
+// Checks at every pump of a write that no overview decoder is alive.
+class WritePump final : public EventPump
+{
+  public:
+    void ProcessMessages() override
+    {
+        if (Writing) {
+            ++Checks;
+            DecoderSeenWhileWriting |= LiveDecoders.load() != 0;
+        }
+    }
+    void ProgressChanged(int) override {}
+    bool Writing = false;
+    int Checks = 0;
+    bool DecoderSeenWhileWriting = false;
+};
+
+class LoudnessOverviewTest : public ::testing::Test
+{
+  protected:
+    // 10 s of tone, 10 s of digital silence, 10 s of tone, made once.
+    static void SetUpTestSuite()
+    {
+        s_dir = new test::TempDir;
+        test::PcmShape shape;
+        shape.Seconds = 30.0;
+        shape.Amplitude = 12000;
+        shape.GapAt = 10.0;
+        shape.GapSeconds = 10.0;
+        s_file =
+            new test::Bytes(test::ReadFileBytes(test::MakeMp3(*s_dir, "gap", shape, "-b 128")));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_file;
+        delete s_dir;
+    }
+
+    void SetUp() override
+    {
+        m_settings = DefaultSettings();
+        m_settings.CheckBoxAutoDetectSilence = 0;
+        m_settings.CheckBoxAutoNormalizeVolume = 0;
+        m_settings.CheckBoxCloseAfterSave = 0;
+        test::WriteFileBytes(m_dir / "gap.mp3", *s_file);
+    }
+
+    std::unique_ptr<EditSession> Open(std::chrono::microseconds delay = {})
+    {
+        auto session = std::make_unique<EditSession>(m_settings, m_texts, m_pump,
+                                                     std::make_unique<Mp3FrameDecoder>());
+        session->SetOverviewDecoders([delay] { return std::make_unique<SlowDecoder>(delay); });
+        AgreeingQuestions questions;
+        EXPECT_EQ(session->Open((m_dir / "gap.mp3").string(), questions), CommandOutcome::Done);
+        return session;
+    }
+
+    // Hands levels over until the thread has finished (or a minute has passed).
+    static void WaitForDecoding(EditSession& session)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (session.Overview().Running() && std::chrono::steady_clock::now() < deadline) {
+            session.Overview().Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        session.Overview().Update();
+    }
+
+    static inline test::TempDir* s_dir = nullptr;
+    static inline test::Bytes* s_file = nullptr;
+    test::TempDir m_dir;
+    SettingsRecord m_settings;
+    MessageTexts m_texts;
+    WritePump m_pump;
+};
+
+// The estimate is there as the opening returns; the thread then decodes every frame to
+// exactly the level the volume analysis finds, so the silent middle third shows as silent.
+TEST_F(LoudnessOverviewTest, BackgroundDecodingMatchesTheVolumeAnalysis)
+{
+    auto session = Open();
+    const OverviewLevels& levels = session->Overview().Levels();
+    const int32_t count = session->Model().Info.FrameCount;
+    ASSERT_EQ(levels.FrameCount(), count);
+    WaitForDecoding(*session);
+    ASSERT_EQ(levels.DecodedCount(), count);
+
+    ASSERT_EQ(session->AutoVolume(), CommandOutcome::Done);
+    for (int32_t i = 0; i < count; ++i) {
+        ASSERT_EQ(levels.Db(i), LevelToDb(session->Model().Frames[uint32_t(i)].Level,
+                                          session->Model().Info.Reference))
+            << "frame " << i;
+    }
+    const auto at = [&](double part) { return int32_t(part * count); };
+    for (int32_t i = at(0.05); i < at(0.30); ++i)
+        EXPECT_GT(levels.Db(i), SilenceThresholdDb) << "frame " << i;
+    for (int32_t i = at(0.36); i < at(0.63); ++i)
+        EXPECT_EQ(levels.Db(i), SilentDb) << "frame " << i;
+    for (int32_t i = at(0.70); i < at(0.95); ++i)
+        EXPECT_GT(levels.Db(i), SilenceThresholdDb) << "frame " << i;
+}
+
+// A save stops and joins the thread before it writes; the rewritten file gets a new estimate
+// and a new decoding of its own frames; closing ends it all.
+TEST_F(LoudnessOverviewTest, SaveStopsTheDecodingAndStartsItAgain)
+{
+    auto session = Open(std::chrono::milliseconds(2));
+    ASSERT_TRUE(session->Overview().Running());
+    session->Trim().SetFrames(TrimValue::Begin, 100);
+    const int32_t kept = session->Model().Info.FrameCount - 100;
+
+    m_pump.Writing = true;
+    AgreeingQuestions questions;
+    ASSERT_EQ(session->Save(questions).Outcome, CommandOutcome::Done);
+    m_pump.Writing = false;
+    EXPECT_GT(m_pump.Checks, 0);
+    EXPECT_FALSE(m_pump.DecoderSeenWhileWriting);
+
+    ASSERT_TRUE(session->IsOpen());
+    EXPECT_EQ(session->Model().Info.FrameCount, kept);
+    EXPECT_EQ(session->Overview().Levels().FrameCount(), kept);
+    EXPECT_EQ(LiveDecoders.load(), 1) << "the decoding of the saved file";
+
+    session->Close();
+    EXPECT_EQ(LiveDecoders.load(), 0);
+    EXPECT_EQ(session->Overview().Levels().FrameCount(), 0);
+}
+
+// A save into another file leaves the opened one as it was: the decoding goes on from where
+// it stopped instead of starting again, so no frame is decoded twice.
+TEST_F(LoudnessOverviewTest, SaveAsResumesWhereTheDecodingStopped)
+{
+    const int convertedBefore = FramesConverted.load();
+    auto session = Open(std::chrono::microseconds(300));
+    while (session->Overview().Levels().DecodedCount() == 0 && session->Overview().Running())
+        session->Overview().Update();
+    ASSERT_TRUE(session->Overview().Running());
+    const int made = DecodersMade.load();
+    m_pump.Writing = true;
+    ASSERT_EQ(session->SaveAs((m_dir / "copy.mp3").string()).Outcome, CommandOutcome::Done);
+    m_pump.Writing = false;
+    EXPECT_GT(m_pump.Checks, 0);
+    EXPECT_FALSE(m_pump.DecoderSeenWhileWriting);
+    EXPECT_EQ(DecodersMade.load(), made + 1);
+    WaitForDecoding(*session);
+    const int32_t count = session->Model().Info.FrameCount;
+    EXPECT_EQ(session->Overview().Levels().DecodedCount(), count);
+    // Frames the stopped run had converted but not handed over are decoded again: at most a
+    // batch.
+    EXPECT_GE(FramesConverted.load() - convertedBefore, count);
+    EXPECT_LT(FramesConverted.load() - convertedBefore, count + 256);
+}
+
+// Off, the overview neither estimates nor decodes; switched on, the open file gets it at once.
+TEST_F(LoudnessOverviewTest, TheSettingTurnsItOffAndOn)
+{
+    m_settings.CheckBoxShowOverview = 0;
+    const int made = DecodersMade.load();
+    auto session = Open();
+    EXPECT_EQ(session->Overview().Levels().FrameCount(), 0);
+    EXPECT_FALSE(session->Overview().Running());
+    EXPECT_EQ(DecodersMade.load(), made);
+
+    SettingsRecord on = m_settings;
+    on.CheckBoxShowOverview = -1;
+    session->ReplaceSettings(on);
+    EXPECT_EQ(session->Overview().Levels().FrameCount(), session->Model().Info.FrameCount);
+    WaitForDecoding(*session);
+    on.CheckBoxShowOverview = 0;
+    session->ReplaceSettings(on);
+    EXPECT_EQ(session->Overview().Levels().FrameCount(), 0);
+}
+
+// Clicks become trimming values: the frame under the pointer is the first kept (left) or the
+// last kept (right), and the markers are drawn at the columns the clicks chose.
+TEST(OverviewClicks, ColumnsBecomeTrimmingValues)
+{
+    struct Case
+    {
+        TrimValue Which;
+        int X;
+        int Width;
+        int32_t Frames;
+        int32_t Value;
+    };
+    const Case cases[] = {
+        {TrimValue::Begin, 160, 640, 1148, 287}, {TrimValue::End, 480, 640, 1148, 286},
+        {TrimValue::Begin, 0, 640, 1148, 0},     {TrimValue::End, 639, 640, 1148, 1},
+        {TrimValue::Begin, -20, 640, 1148, 0},   {TrimValue::End, 900, 640, 100, 0},
+        {TrimValue::Begin, 320, 640, 100, 50},   {TrimValue::End, 320, 640, 100, 49},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.X) + " of " + std::to_string(c.Width));
+        const int32_t value = TrimValueAtColumn(c.Which, c.X, c.Width, c.Frames);
+        EXPECT_EQ(value, c.Value);
+        const int boundary = TrimBoundaryColumn(c.Which, value, c.Width, c.Frames);
+        // The begin's boundary is at or left of the pointer, the end's right of it.
+        if (c.Which == TrimValue::Begin)
+            EXPECT_LE(boundary, std::max(c.X, 0));
+        else
+            EXPECT_GT(boundary, std::min(c.X, c.Width - 1));
+        EXPECT_LE(std::abs(boundary - std::clamp(c.X, 0, c.Width)), c.Width / c.Frames + 2);
+    }
+}
+
+// The preview cursor: the clip's frames start after its added silence and it rests at the
+// clip's ends.
+TEST(OverviewClicks, PreviewCursorFollowsTheClip)
+{
+    FrameHeader reference;
+    ASSERT_TRUE(DecodeFrameHeader(reference, test::SynthHeaderWord(test::SynthFrameShape{})));
+    const auto frames = [&](uint32_t ms) { return int32_t(MillisecondsToFrames(reference, ms)); };
+    PreviewClip clip;
+    clip.Start = 1000;
+    clip.Count = frames(5000);
+    clip.SilenceBegin = frames(1000);
+    const int32_t last = 1000 + clip.Count - 1;
+    struct Case
+    {
+        int64_t Milliseconds;
+        int32_t Frame;
+    };
+    const Case cases[] = {{0, 1000},
+                          {500, 1000},
+                          {1000, 1000},
+                          {3000, 1000 + frames(3000) - frames(1000)},
+                          {5900, 1000 + frames(5900) - frames(1000)},
+                          {6500, last},
+                          {60000, last},
+                          {-5, 1000}};
+    for (const Case& c : cases)
+        EXPECT_EQ(PreviewFrameAt(clip, reference, c.Milliseconds), c.Frame) << c.Milliseconds;
+}
+
+} // namespace
+} // namespace zefrin
