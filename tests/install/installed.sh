@@ -186,9 +186,9 @@ completion() {
     expect_equal "zefrin-cli s" "save split" "$(offers zefrin-cli s)"
     expect_equal "zefrin-cli --" "--help --version" "$(offers zefrin-cli --)"
     expect_equal "zefrin-cli info --j" "--jobs --json" "$(offers zefrin-cli info --j)"
-    expect_equal "zefrin-cli split --s" "--seamless --set --settings" \
+    expect_equal "zefrin-cli split --s" "--seamless --set --settings --sync" \
         "$(offers zefrin-cli split --s)"
-    expect_equal "zefrin-cli cue --" "--cd-frames --dry-run --force --help --json --quiet --set --settings --user-settings" \
+    expect_equal "zefrin-cli cue --" "--cd-frames --dry-run --force --help --json --quiet --set --settings --sync --user-settings" \
         "$(offers zefrin-cli cue --)"
     expect_equal "zefrin-cli info --set CheckBoxClean" "CheckBoxCleanup=" \
         "$(offers zefrin-cli info --set CheckBoxClean)"
