@@ -227,13 +227,30 @@ CommandOutcome EditSession::EndFromBegin()
     return CommandOutcome::Done;
 }
 
+namespace {
+
+uint32_t FrameAt(const FrameHeader& reference, int64_t milliseconds)
+{
+    return MillisecondsToFrames(
+        reference,
+        uint32_t(std::clamp<int64_t>(milliseconds, 0, std::numeric_limits<uint32_t>::max())));
+}
+
+} // namespace
+
+std::optional<int32_t> EditSession::FrameAtPosition(int64_t milliseconds) const
+{
+    if (!m_open || m_model->Info.FrameCount <= 0)
+        return std::nullopt;
+    return int32_t(std::min<int64_t>(FrameAt(m_model->Info.Reference, milliseconds),
+                                     int64_t(m_model->Info.FrameCount) - 1));
+}
+
 CommandOutcome EditSession::TrimFromPosition(TrimValue which, int64_t milliseconds)
 {
     if (const CommandOutcome refused = Refusal(); refused != CommandOutcome::Done)
         return refused;
-    const uint32_t frame = MillisecondsToFrames(
-        m_model->Info.Reference,
-        uint32_t(std::clamp<int64_t>(milliseconds, 0, std::numeric_limits<uint32_t>::max())));
+    const uint32_t frame = FrameAt(m_model->Info.Reference, milliseconds);
     const int64_t frames = which == TrimValue::Begin
                                ? int64_t(frame)
                                : int64_t(m_model->Info.FrameCount) - int64_t(frame);

@@ -167,6 +167,9 @@ class EditSession
     // the start becomes the frame at that time, for the end counted from the file's end; as
     // if the user typed it, so the trim rules keep it within the file.
     CommandOutcome TrimFromPosition(TrimValue which, int64_t milliseconds);
+    // The frame that plays `milliseconds` from the start, within the opened file's frames (the
+    // overview's cursor for the media player); nothing without an open file.
+    std::optional<int32_t> FrameAtPosition(int64_t milliseconds) const;
     // The options dialog's Apply: the record in force from now on. The opened file is read
     // again, as at an opening, when the trim aggressivity differs from the one its analysis
     // used. While a long operation runs nothing changes (Busy): the caller keeps the record

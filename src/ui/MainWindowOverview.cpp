@@ -72,9 +72,7 @@ void MainWindow::ShowOverviewPlayer(bool playing)
                       PlayerTrackElsewhere().isEmpty();
     const std::optional<int64_t> milliseconds =
         here ? m_playerLink->PositionMilliseconds() : std::nullopt;
-    m_overview->SetPlayerFrame(milliseconds ? std::optional<int32_t>(int32_t(MillisecondsToFrames(
-                                                  m_session->Model().Info.Reference,
-                                                  uint32_t(std::max<int64_t>(*milliseconds, 0)))))
+    m_overview->SetPlayerFrame(milliseconds ? m_session->FrameAtPosition(*milliseconds)
                                             : std::nullopt);
 }
 

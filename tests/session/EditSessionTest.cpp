@@ -276,6 +276,7 @@ TEST_F(EditSessionTest, TrimRulesOfTheKeysAndButtons)
     auto session = MakeSession();
     EXPECT_EQ(session->EndFromBegin(), CommandOutcome::NotOpen);
     EXPECT_EQ(session->GenerateCueSheet(Questions), CommandOutcome::NotOpen);
+    EXPECT_EQ(session->FrameAtPosition(0), std::nullopt);
     session->Open(song.string(), Questions);
     const int32_t frames = session->Model().Info.FrameCount;
 
@@ -302,6 +303,11 @@ TEST_F(EditSessionTest, TrimRulesOfTheKeysAndButtons)
         ASSERT_EQ(session->TrimFromPosition(c.Which, c.Milliseconds), CommandOutcome::Done);
         EXPECT_EQ(session->Trim().Value(c.Which), c.Frames) << c.Milliseconds;
     }
+    // The player's cursor on the overview: the same frame, kept within the file.
+    EXPECT_EQ(session->FrameAtPosition(2612), 99);
+    EXPECT_EQ(session->FrameAtPosition(2613), 100);
+    EXPECT_EQ(session->FrameAtPosition(-5), 0);
+    EXPECT_EQ(session->FrameAtPosition(9999999), frames - 1);
 
     // A split leaves the trimming points at its last track's, as the figures are.
     test::WriteFileText(m_dir / "song.cue", "FILE \"song.mp3\" MP3\r\n"
