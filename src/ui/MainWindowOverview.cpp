@@ -29,7 +29,10 @@ void MainWindow::BuildOverview()
     // read at the first activation, may take it away.
     auto* layout = static_cast<QBoxLayout*>(centralWidget()->layout());
     layout->insertWidget(layout->indexOf(m_editName) + 1, m_overview);
-    // The size with the strip is known before the stored position is checked against it.
+    // The size with the strip is known before the stored position is checked against it. The
+    // central layout is settled first: the window's own size comes from it, and a size that
+    // grows once the window is shown resizes it after it was placed.
+    layout->activate();
     adjustSize();
     connect(m_overview, &OverviewStrip::trimValueChosen, this,
             [this](TrimValue which, int frames) { TrimSpinChanged(which, frames); });

@@ -221,6 +221,17 @@ class MainWindowOverviewTest : public QObject
         }
     }
 
+    // The window is placed at construction, before it is shown: the size it has then, the
+    // strip's included, is the size it is shown at, so that showing it resizes nothing.
+    void windowIsBuiltAtItsShownSize()
+    {
+        ScriptedDialogs dialogs;
+        QSize built;
+        auto window =
+            test::ShowMainWindow(dialogs, [&built](MainWindow& made) { built = made.size(); });
+        QCOMPARE(window->size(), built);
+    }
+
     // CheckBoxShowOverview off: no strip, and the window as tall as without one; no decoding.
     void settingOffTakesTheStripAway()
     {
