@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace zefrin {
 
@@ -90,7 +92,11 @@ void LoudnessOverview::Launch(int32_t first)
         return;
     m_stop = false;
     m_done = false;
-    m_thread = std::thread([this, first] { Decode(first); });
+    m_thread = std::thread([this, first] {
+        // The overview is a nicety: it gives way to playback, the window and other programs.
+        setpriority(PRIO_PROCESS, id_t(gettid()), 19);
+        Decode(first);
+    });
 }
 
 void LoudnessOverview::Stop()
