@@ -2,18 +2,29 @@
 // 128 kbit/s, 44.1 kHz joint stereo, padded the way encoders pad, with pseudo-random side
 // information and main data. The bytes/second figure is the scanner's share of opening a
 // file whose pages are already in memory.
+//
+// The same stream written to a temporary file (in $TMPDIR) is then opened the program's way,
+// a shared mapping populated at once, and scanned; beside it, the two ways of merely getting
+// the bytes of a cached file into the process: that mapping alone, and pread of 1 MiB blocks
+// into one reused buffer (what cat does, in larger blocks).
 #include "core/Crc16.h"
 #include "core/EngineContext.h"
 #include "core/EventPump.h"
 #include "core/FrameHeader.h"
 #include "core/FrameScanner.h"
 #include "core/MessageTexts.h"
+#include "core/SourceFile.h"
 #include "core/StreamModel.h"
 #include "settings/SettingsRecord.h"
 #include "settings/SettingsTable.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -83,8 +94,92 @@ void BM_ScanFrames(benchmark::State& state)
     state.counters["MB"] = double(stream.size()) / 1e6;
 }
 
+// The synthesised stream as a file, written once and removed at exit.
+class StreamFile
+{
+  public:
+    StreamFile()
+    {
+        const char* folder = std::getenv("TMPDIR");
+        m_name = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
+                 "/bench-scan-frames-XXXXXX";
+        const int fd = mkstemp(m_name.data());
+        if (fd < 0)
+            throw std::runtime_error("no temporary file");
+        const std::vector<uint8_t> stream = SynthesiseStream(StreamFrames, false);
+        const bool written = write(fd, stream.data(), stream.size()) == ssize_t(stream.size());
+        close(fd);
+        if (!written)
+            throw std::runtime_error("the temporary file could not be written");
+        Size = stream.size();
+    }
+    ~StreamFile() { unlink(m_name.c_str()); }
+    StreamFile(const StreamFile&) = delete;
+    StreamFile& operator=(const StreamFile&) = delete;
+
+    const std::string& Name() const { return m_name; }
+    size_t Size = 0;
+
+  private:
+    std::string m_name;
+};
+
+const StreamFile& TheStreamFile()
+{
+    static const StreamFile file;
+    return file;
+}
+
+void BM_OpenAndScanMappedFile(benchmark::State& state)
+{
+    const StreamFile& stream = TheStreamFile();
+    const SettingsRecord settings = DefaultSettings();
+    const MessageTexts texts;
+    NullEventPump pump;
+    const EngineContext context{settings, texts, pump};
+    StreamModel model(StreamFrames + 16);
+    for (auto _ : state) {
+        const SourceFile file = OpenAndMapFile(stream.Name(), false, false, texts, true);
+        ScanFrames(model, context, file.View, file.Size, 0);
+        benchmark::DoNotOptimize(model.Info.FrameCount);
+    }
+    if (model.Info.FrameCount < int32_t(StreamFrames) - 1)
+        state.SkipWithError("the scanner did not find the synthesised frames");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(stream.Size));
+}
+
+void BM_MapPopulated(benchmark::State& state)
+{
+    const StreamFile& stream = TheStreamFile();
+    const MessageTexts texts;
+    for (auto _ : state) {
+        const SourceFile file = OpenAndMapFile(stream.Name(), false, false, texts, true);
+        benchmark::DoNotOptimize(file.View[file.Size - 1]);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(stream.Size));
+}
+
+void BM_PreadBlocks(benchmark::State& state)
+{
+    const StreamFile& stream = TheStreamFile();
+    std::vector<uint8_t> buffer(size_t(1) << 20);
+    for (auto _ : state) {
+        const int fd = open(stream.Name().c_str(), O_RDONLY | O_CLOEXEC);
+        off_t at = 0;
+        for (ssize_t got; (got = pread(fd, buffer.data(), buffer.size(), at)) > 0; at += got)
+            benchmark::DoNotOptimize(buffer[size_t(got) - 1]);
+        close(fd);
+        if (size_t(at) != stream.Size)
+            state.SkipWithError("the temporary file was not read whole");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(stream.Size));
+}
+
 } // namespace
 
+BENCHMARK(BM_OpenAndScanMappedFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapPopulated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreadBlocks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanFrames)->ArgName("crc")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -154,7 +154,7 @@ void AnalyseVolume(StreamModel& model, const EngineContext& context, FrameDecode
             highestLevel = std::max<int64_t>(highestLevel, record.Level);
 
             if (showProgress)
-                ShowProgress(model, context.Pump, uint32_t(i - first));
+                ShowFrameProgress(model, context.Pump, uint32_t(i - first));
             if (i % 128 == 127)
                 context.Pump.ProcessMessages();
             if (model.StopRequested)

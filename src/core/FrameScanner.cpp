@@ -355,7 +355,7 @@ void Scanner::Run(int bitrateIndex)
         ++m_info.FrameCount;
         if (m_model.StopRequested)
             throw Error(m_context.Texts.StoppedAtUserRequest);
-        ShowProgress(m_model, m_context.Pump, uint64_t(p - m_data));
+        ShowFrameProgress(m_model, m_context.Pump, uint64_t(p - m_data));
         if ((m_info.FrameCount & 1023) == 1023)
             m_context.Pump.ProcessMessages();
     }

@@ -14,4 +14,12 @@ void SetProgressTotal(StreamModel& model, uint64_t total);
 // of it only when that value changed since the last call.
 void ShowProgress(StreamModel& model, EventPump& pump, uint64_t position);
 
+// ShowProgress for the loops that call it once per frame: a comparison while the value stays.
+inline void ShowFrameProgress(StreamModel& model, EventPump& pump, uint64_t position)
+{
+    if (position >= model.Progress.Low && position < model.Progress.High)
+        return;
+    ShowProgress(model, pump, position);
+}
+
 } // namespace zefrin

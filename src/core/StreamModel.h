@@ -93,6 +93,9 @@ struct ProgressBar
 {
     uint64_t Total = 0;
     int Position = -1;
+    // The positions [Low, High) that give Position: the loops skip the division inside it.
+    uint64_t Low = 0;
+    uint64_t High = 0;
 };
 
 struct StreamModel

@@ -133,6 +133,9 @@ class Writer
     void WriteTrail(OutputSink& sink);
     void PutSilentFrames(OutputSink& sink, int32_t count);
     void Produce(OutputSink& sink);
+    void CrcSourceBytes(const uint8_t* bytes, size_t count);
+    void CrcBytes(const uint8_t* bytes, size_t count);
+    void FoldCrcRun();
     int64_t ProduceFile(int handle);
     void UpdateModel();
     bool SourceAsOpened(int64_t size, int64_t seconds, int64_t nanoseconds) const;
@@ -157,6 +160,10 @@ class Writer
     // The LAME tag's music CRC: of every audio frame written after the seek frame.
     bool m_musicCrcWanted = false;
     uint16_t m_musicCrc = 0;
+    // Source bytes back to back are added to it in one piece: a frame at a time costs more
+    // than the folding itself.
+    const uint8_t* m_crcRun = nullptr;
+    size_t m_crcRunLength = 0;
 
     SourceFile m_source;
     int64_t m_leadSize = 0;
@@ -268,8 +275,7 @@ void Writer::WriteLead(OutputSink& sink)
         const uint32_t length =
             BuildCarrierFrame(carrier.data(), m_model, m_source.View, m_p.FirstFrame);
         std::copy_n(carrier.begin(), length, sink.Reserve(length));
-        if (m_musicCrcWanted)
-            m_musicCrc = LameCrc16(carrier.data(), length, m_musicCrc);
+        CrcBytes(carrier.data(), length);
     }
     m_leadSize = sink.Count();
 }
@@ -280,8 +286,7 @@ void Writer::PutSilentFrames(OutputSink& sink, int32_t count)
     ZEFRIN_ASSERT("UnitMain", silentLength <= ExtraInfoFrameSize);
     for (int32_t n = 0; n < count; ++n) {
         std::copy_n(m_info.SilentFrame.begin(), silentLength, sink.Reserve(silentLength));
-        if (m_musicCrcWanted)
-            m_musicCrc = LameCrc16(m_info.SilentFrame.data(), silentLength, m_musicCrc);
+        CrcBytes(m_info.SilentFrame.data(), silentLength);
     }
 }
 
@@ -322,8 +327,7 @@ void Writer::WriteFrames(OutputSink& sink)
                            frameBytes >= r.HeaderSize + gainBytes;
         if (!alter) {
             sink.Put(frame, size);
-            if (m_musicCrcWanted)
-                m_musicCrc = LameCrc16(frame, size, m_musicCrc);
+            CrcSourceBytes(frame, size);
         } else {
             uint8_t* out = sink.Reserve(frameBytes);
             std::copy_n(frame, frameBytes, out);
@@ -336,19 +340,17 @@ void Writer::WriteFrames(OutputSink& sink)
                 crc = FrameCrc(header, out);
                 StoreFrameCrc(out, crc);
             }
-            if (m_musicCrcWanted)
-                m_musicCrc = LameCrc16(out, frameBytes, m_musicCrc);
+            CrcBytes(out, frameBytes);
             if (size > frameBytes) {
                 sink.Put(frame + frameBytes, size - frameBytes);
-                if (m_musicCrcWanted)
-                    m_musicCrc = LameCrc16(frame + frameBytes, size - frameBytes, m_musicCrc);
+                CrcSourceBytes(frame + frameBytes, size - frameBytes);
             }
         }
         if (m_updateModel)
             m_newCrcs[size_t(i)] = crc;
 
         if (m_p.ShowProgressBar)
-            ShowProgress(m_model, pump, uint32_t(i));
+            ShowFrameProgress(m_model, pump, uint32_t(i));
         if ((i & 1023) == 1023) {
             pump.ProcessMessages();
             // A stop asked for meanwhile (Esc, Close) ends the write; what was written so
@@ -382,15 +384,49 @@ void Writer::WriteTrail(OutputSink& sink)
         ShowProgress(m_model, m_context.Pump, uint32_t(m_p.CopyCount));
 }
 
+// Bytes of the mapped source, which stay as they are while the writer runs.
+void Writer::CrcSourceBytes(const uint8_t* bytes, size_t count)
+{
+    if (!m_musicCrcWanted)
+        return;
+    if (m_crcRun != nullptr && m_crcRun + m_crcRunLength == bytes) {
+        m_crcRunLength += count;
+        return;
+    }
+    FoldCrcRun();
+    m_crcRun = bytes;
+    m_crcRunLength = count;
+}
+
+// Bytes that may change after the call (the sink's buffer): added at once.
+void Writer::CrcBytes(const uint8_t* bytes, size_t count)
+{
+    if (!m_musicCrcWanted)
+        return;
+    FoldCrcRun();
+    m_musicCrc = LameCrc16(bytes, count, m_musicCrc);
+}
+
+void Writer::FoldCrcRun()
+{
+    if (m_crcRunLength > 0)
+        m_musicCrc = LameCrc16(m_crcRun, m_crcRunLength, m_musicCrc);
+    m_crcRun = nullptr;
+    m_crcRunLength = 0;
+}
+
 void Writer::Produce(OutputSink& sink)
 {
     m_musicCrc = 0;
+    m_crcRun = nullptr;
+    m_crcRunLength = 0;
     WriteLead(sink);
     WriteFrames(sink);
     WriteTrail(sink);
     sink.Flush();
     // The music CRC is known only now: the seek frame is written again with it.
     if (m_musicCrcWanted) {
+        FoldCrcRun();
         SetMusicCrc(m_seekFrame, m_musicCrc);
         sink.Overwrite(m_seekFrameAt, m_seekFrame.NewSeekFrame.data(),
                        m_seekFrame.NewSeekFrameHeader.FrameLength);
