@@ -34,6 +34,9 @@ namespace zefrin {
 
 namespace {
 
+// The music CRC takes the source in pieces of at most this size (see CrcSourceBytes).
+constexpr size_t MaxCrcRun = size_t(4) << 20;
+
 std::string NameOf(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
@@ -384,12 +387,15 @@ void Writer::WriteTrail(OutputSink& sink)
         ShowProgress(m_model, m_context.Pump, uint32_t(m_p.CopyCount));
 }
 
-// Bytes of the mapped source, which stay as they are while the writer runs.
+// Bytes of the mapped source, which stay as they are while the writer runs. A run is folded
+// in once it reaches MaxCrcRun, so that the folding goes on while the sink's thread writes the
+// pieces before it.
 void Writer::CrcSourceBytes(const uint8_t* bytes, size_t count)
 {
     if (!m_musicCrcWanted)
         return;
-    if (m_crcRun != nullptr && m_crcRun + m_crcRunLength == bytes) {
+    if (m_crcRun != nullptr && m_crcRun + m_crcRunLength == bytes &&
+        m_crcRunLength < MaxCrcRun) {
         m_crcRunLength += count;
         return;
     }
@@ -435,19 +441,22 @@ void Writer::Produce(OutputSink& sink)
 
 int64_t Writer::ProduceFile(int handle)
 {
+    struct Descriptor
+    {
+        int Handle;
+        ~Descriptor()
+        {
+            if (Handle >= 0)
+                close(Handle);
+        }
+    };
+    const Descriptor source{open(m_p.SourceName.c_str(), O_RDONLY | O_CLOEXEC)};
+    // Made after the source's descriptor and so gone before it: the sink's thread copies
+    // from it until then.
     OutputSink sink(handle, m_context.Texts);
-    const int source = open(m_p.SourceName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (source >= 0)
-        sink.SetSourceFile(source, m_source.View);
-    try {
-        Produce(sink);
-    } catch (...) {
-        if (source >= 0)
-            close(source);
-        throw;
-    }
-    if (source >= 0)
-        close(source);
+    if (source.Handle >= 0)
+        sink.SetSourceFile(source.Handle, m_source.View);
+    Produce(sink);
     return sink.Count();
 }
 

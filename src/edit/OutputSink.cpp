@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/SourceFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -27,8 +28,20 @@ OutputSink::OutputSink(uint8_t* memory, size_t capacity, const MessageTexts& tex
 OutputSink::OutputSink(int handle, const MessageTexts& texts)
     : m_texts(texts)
     , m_handle(handle)
-    , m_buffer(new uint8_t[BufferSize])
 {
+    for (auto& buffer : m_buffers)
+        buffer.reset(new uint8_t[BufferSize]);
+}
+
+OutputSink::~OutputSink()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_quit = true;
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 void OutputSink::CheckRoom(size_t count) const
@@ -69,7 +82,7 @@ uint8_t* OutputSink::Reserve(size_t count)
     if (count > BufferSize - m_buffered)
         FlushBuffer();
     ZEFRIN_ASSERT("UnitMain", count <= BufferSize);
-    uint8_t* at = m_buffer.get() + m_buffered;
+    uint8_t* at = m_buffers[m_filling].get() + m_buffered;
     m_buffered += count;
     m_count += int64_t(count);
     return at;
@@ -84,33 +97,112 @@ void OutputSink::FlushRun()
     m_run = nullptr;
     m_runLength = 0;
     if (length <= BufferSize - m_buffered) {
-        std::memcpy(m_buffer.get() + m_buffered, run, length);
+        std::memcpy(m_buffers[m_filling].get() + m_buffered, run, length);
         m_buffered += length;
         return;
     }
     FlushBuffer();
     if (length < BufferSize / 2) {
-        std::memcpy(m_buffer.get(), run, length);
+        std::memcpy(m_buffers[m_filling].get(), run, length);
         m_buffered = length;
         return;
     }
-    if (!CopyFromSource(run, length))
-        WriteOut(run, length); // straight from the source
+    Send({run, length, -1}); // straight from the source
 }
 
 void OutputSink::FlushBuffer()
 {
-    if (m_buffered > 0)
-        WriteOut(m_buffer.get(), m_buffered);
+    if (m_buffered == 0)
+        return;
+    Send({m_buffers[m_filling].get(), m_buffered, m_filling});
     m_buffered = 0;
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] {
+        return m_failure || std::find(std::begin(m_freeBuffer), std::end(m_freeBuffer), true) !=
+                                std::end(m_freeBuffer);
+    });
+    if (m_failure)
+        std::rethrow_exception(m_failure);
+    m_filling = int(std::find(std::begin(m_freeBuffer), std::end(m_freeBuffer), true) -
+                    std::begin(m_freeBuffer));
+    m_freeBuffer[m_filling] = false;
 }
 
 void OutputSink::Flush()
 {
     if (m_memory != nullptr)
         return;
+    m_flushing = true;
     FlushRun();
     FlushBuffer();
+    m_flushing = false;
+    Drain();
+}
+
+// Hands a piece to the thread, once fewer than two wait. The last pieces of an output that
+// never needed the thread are written at once.
+void OutputSink::Send(Piece piece)
+{
+    if (m_flushing && !m_thread.joinable()) {
+        WritePiece(piece);
+        return;
+    }
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_failure || m_pieces.size() < 2; });
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+        if (piece.Buffer >= 0)
+            m_freeBuffer[piece.Buffer] = false;
+        m_pieces.push_back(piece);
+    }
+    if (!m_thread.joinable())
+        m_thread = std::thread([this] { Work(); });
+    m_changed.notify_all();
+}
+
+// Waits until every piece was written; raises the thread's failure.
+void OutputSink::Drain()
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_failure || m_pieces.empty(); });
+    if (m_failure)
+        std::rethrow_exception(m_failure);
+}
+
+void OutputSink::Work()
+{
+    for (;;) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_quit || !m_pieces.empty(); });
+        if (m_quit)
+            return;
+        const Piece piece = m_pieces.front();
+        const bool failed = static_cast<bool>(m_failure);
+        lock.unlock();
+        std::exception_ptr failure;
+        if (!failed) {
+            try {
+                WritePiece(piece);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        lock.lock();
+        if (failure)
+            m_failure = failure;
+        if (piece.Buffer >= 0)
+            m_freeBuffer[piece.Buffer] = true;
+        m_pieces.pop_front();
+        lock.unlock();
+        m_changed.notify_all();
+    }
+}
+
+void OutputSink::WritePiece(const Piece& piece)
+{
+    if (piece.Buffer >= 0 || !CopyFromSource(piece.Bytes, piece.Count))
+        WriteOut(piece.Bytes, piece.Count);
 }
 
 void OutputSink::Overwrite(int64_t at, const uint8_t* bytes, size_t count)
@@ -121,6 +213,7 @@ void OutputSink::Overwrite(int64_t at, const uint8_t* bytes, size_t count)
         return;
     }
     ZEFRIN_ASSERT("UnitMain", m_runLength == 0 && m_buffered == 0);
+    Drain();
     while (count > 0) {
         const ssize_t n = pwrite(m_handle, bytes, count, off_t(at));
         if (n < 0 && errno == EINTR)
