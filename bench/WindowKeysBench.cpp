@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -178,6 +179,78 @@ bool WaitFor(const std::function<bool()>& done, int milliseconds)
     return true;
 }
 
+// The application, timing each event the window's thread handles from its event loop (the
+// outermost dispatch): the slow ones, with what received them, tell where a late key waited.
+class TimedApplication final : public QApplication
+{
+  public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (m_depth > 0 || QThread::currentThread() != thread())
+            return Nested(receiver, event);
+        const auto type = event->type();
+        const QString name = Describe(receiver);
+        const auto start = Clock::now();
+        const bool handled = Nested(receiver, event);
+        const double milliseconds =
+            std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (milliseconds >= SlowEvent)
+            m_slow.push_back(
+                {milliseconds, int(type), name,
+                 std::chrono::duration<double>(start.time_since_epoch()).count()});
+        return handled;
+    }
+
+    // The slowest events, slowest first.
+    void Report() const
+    {
+        std::vector<Slow> slow = m_slow;
+        std::sort(slow.begin(), slow.end(),
+                  [](const Slow& a, const Slow& b) { return a.Milliseconds > b.Milliseconds; });
+        std::printf("events of %.0f ms or more: %zu\n", SlowEvent, slow.size());
+        for (size_t i = 0; i < std::min<size_t>(slow.size(), 8); ++i)
+            std::printf("  %.1f ms: event %d to %s, at %.6f s\n", slow[i].Milliseconds,
+                        slow[i].Type, qPrintable(slow[i].Receiver), slow[i].Since);
+    }
+
+  private:
+    struct Slow
+    {
+        double Milliseconds;
+        int Type;
+        QString Receiver;
+        double Since; // seconds of the steady clock (CLOCK_MONOTONIC), to find it in a profile
+    };
+    static constexpr double SlowEvent = 20.0;
+
+    bool Nested(QObject* receiver, QEvent* event)
+    {
+        ++m_depth;
+        struct Leave
+        {
+            int& Depth;
+            ~Leave() { --Depth; }
+        } leave{m_depth};
+        return QApplication::notify(receiver, event);
+    }
+
+    static QString Describe(const QObject* receiver)
+    {
+        QString name = QString::fromLatin1(receiver->metaObject()->className());
+        if (!receiver->objectName().isEmpty())
+            name += QLatin1Char(' ') + receiver->objectName();
+        if (const QObject* parent = receiver->parent())
+            name += QStringLiteral(" in ") + QString::fromLatin1(parent->metaObject()->className()) +
+                    QLatin1Char(' ') + parent->objectName();
+        return name;
+    }
+
+    int m_depth = 0;
+    std::vector<Slow> m_slow;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -206,7 +279,7 @@ int main(int argc, char** argv)
         }
     }
 
-    QApplication application(argc, argv);
+    TimedApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zefrin"));
     const QString file = QApplication::arguments().at(1);
     AnsweringDialogs dialogs(file);
@@ -285,6 +358,7 @@ int main(int argc, char** argv)
     const std::vector<double> busy = keys.Busy();
     std::printf("key processor time p95: %.2f ms\n", Percentile(busy, 0.95));
     std::printf("key processor time max: %.2f ms\n", *std::max_element(busy.begin(), busy.end()));
+    application.Report();
     if (session.Overview().Levels().DecodedCount() != session.Model().Info.FrameCount) {
         std::fprintf(stderr, "decoded %d of %d frames\n",
                      session.Overview().Levels().DecodedCount(), session.Model().Info.FrameCount);

@@ -122,6 +122,7 @@ class Scanner
 void Scanner::Reset()
 {
     m_info.FrameCount = 0;
+    m_info.FrameBytes = 0;
     m_info.MissingHeaderCount = 0;
     m_info.BadCrcCount = 0;
     m_info.BitrateUse.fill(0);
@@ -263,6 +264,7 @@ void Scanner::RecordFrame(const uint8_t* frame, const FrameHeader& header)
 {
     FrameRecord& record = m_frames[uint32_t(m_info.FrameCount)];
     record.Length = header.FrameLength;
+    m_info.FrameBytes += header.FrameLength;
     record.HeaderSize = uint16_t(header.HeaderSize);
     record.Crc = 0;
     record.ReservoirDepth = 0;

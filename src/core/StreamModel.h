@@ -55,6 +55,9 @@ struct StreamInfo
 {
     FrameHeader Reference;
     int32_t FrameCount = 0;
+    // The lengths of frames 0 .. FrameCount - 1 added up, kept by whatever fills the table;
+    // -1 when nobody did (the figures then add up the frames themselves).
+    int64_t FrameBytes = -1;
     int32_t MissingHeaderCount = 0;
     std::array<int32_t, 10> MissingHeaderFrames{};
     int32_t BadCrcCount = 0;

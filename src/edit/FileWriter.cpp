@@ -469,9 +469,15 @@ bool Writer::SourceAsOpened(int64_t size, int64_t seconds, int64_t nanoseconds) 
 
 void Writer::UpdateModel()
 {
+    // An incomplete last frame that was copied stays what it is: the tail behind the frames,
+    // as a fresh opening of the saved file finds it.
+    const bool tailCopied = m_p.CopyCount > 0 && m_info.LastFrameIncomplete &&
+                            m_p.FirstFrame + m_p.CopyCount > m_info.FrameCount;
+    const int32_t frames = tailCopied ? m_p.CopyCount - 1 : m_p.CopyCount;
     // The table is compacted to start at index 0; each record is read before its index is
     // written, and a later record is never overwritten before it is read.
     int64_t at = m_leadSize;
+    int64_t frameBytes = 0;
     for (int32_t i = 0; i < m_p.CopyCount; ++i) {
         const uint32_t size = CopiedSize(i);
         FrameRecord r = m_model.Frames[uint32_t(m_p.FirstFrame + i)];
@@ -479,12 +485,9 @@ void Writer::UpdateModel()
         r.Crc = m_newCrcs[size_t(i)];
         m_model.Frames[uint32_t(i)] = r;
         at += size;
+        if (i < frames)
+            frameBytes += r.Length;
     }
-    // An incomplete last frame that was copied stays what it is: the tail behind the frames,
-    // as a fresh opening of the saved file finds it.
-    const bool tailCopied = m_p.CopyCount > 0 && m_info.LastFrameIncomplete &&
-                            m_p.FirstFrame + m_p.CopyCount > m_info.FrameCount;
-    const int32_t frames = tailCopied ? m_p.CopyCount - 1 : m_p.CopyCount;
     FrameRecord& end = m_model.Frames[uint32_t(m_p.CopyCount)];
     end = FrameRecord{};
     end.Offset = uint64_t(at);
@@ -499,6 +502,7 @@ void Writer::UpdateModel()
     }
 
     m_info.FrameCount = frames;
+    m_info.FrameBytes = frameBytes;
     m_model.DurationSeconds = FramesToSeconds(m_info.Reference, uint32_t(frames));
     m_info.RiffHeaderSize = m_outRiffHeaderSize;
     m_info.Id3v1Size = m_outId3v1Size;

@@ -5,6 +5,7 @@
 #include "core/FrameHeader.h"
 #include "core/Id3v1Tag.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace zefrin {
@@ -104,6 +105,32 @@ int64_t PredictedTagBytes(const StreamModel& model, const SettingsRecord& settin
     return size;
 }
 
+namespace {
+
+// The lengths of frames first .. stop - 1 added up (the incomplete tail's record too, when stop
+// passes the frame count). With the whole known, the trimmed frames are walked instead when
+// they are fewer: the figures follow every key pressed in a trim field, and a long file's table
+// is megabytes.
+int64_t KeptFrameBytes(const StreamModel& model, int32_t first, int32_t stop)
+{
+    const auto lengths = [&model](int32_t from, int32_t to) {
+        int64_t bytes = 0;
+        for (int32_t i = from; i < to; ++i)
+            bytes += model.Frames[uint32_t(i)].Length;
+        return bytes;
+    };
+    const StreamInfo& info = model.Info;
+    if (first >= stop)
+        return 0;
+    const int32_t whole = std::min(stop, info.FrameCount);
+    if (info.FrameBytes < 0 || first >= whole || first + (info.FrameCount - whole) >= stop - first)
+        return lengths(first, stop);
+    return info.FrameBytes - lengths(0, first) - lengths(whole, info.FrameCount) +
+           lengths(info.FrameCount, stop);
+}
+
+} // namespace
+
 void UpdateDiskSpaceSavingDisplay(EditState& state, const StreamModel& model,
                                   const SettingsRecord& settings, int32_t begin, int32_t end)
 {
@@ -139,8 +166,7 @@ void UpdateDiskSpaceSavingDisplay(EditState& state, const StreamModel& model,
     const int32_t stop =
         info.FrameCount - end + state.SeamlessEndFrames + state.IncludeIncompleteTail;
     if (settings.CheckBoxCleanup != 0) {
-        for (int32_t i = first; i < stop; ++i)
-            size += model.Frames[uint32_t(i)].Length;
+        size += KeptFrameBytes(model, first, stop);
     } else if (first < stop) {
         // Without cleanup the bytes between kept frames are copied with them.
         const FrameRecord& last = model.Frames[uint32_t(stop - 1)];

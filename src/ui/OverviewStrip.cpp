@@ -110,7 +110,16 @@ void OverviewStrip::paintEvent(QPaintEvent*)
     // The loudest frame of each column, mirrored around the middle; estimates in the
     // placeholder colour until decoded levels replace them.
     const OverviewLevels& overview = m_session.Overview().Levels();
-    const std::vector<float> columns = overview.Columns(width());
+    // The columns of a long file take all its frames: made again only when the levels or the
+    // width changed, not for every trimming point moved.
+    const uint64_t revision = m_session.Overview().Revision();
+    if (revision != m_columnsRevision || width() != m_columnsWidth ||
+        m_columns.size() != size_t(width())) {
+        m_columns = overview.Columns(width());
+        m_columnsRevision = revision;
+        m_columnsWidth = width();
+    }
+    const std::vector<float>& columns = m_columns;
     const QColor decoded = colours.color(QPalette::Highlight);
     const QColor estimated = colours.color(QPalette::PlaceholderText);
     const int half = levels.height() / 2 - 1;

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 namespace zefrin {
 
@@ -55,6 +56,11 @@ class OverviewStrip : public QWidget
     std::optional<TrimValue> m_dragged;
     std::optional<int32_t> m_previewFrame;
     std::optional<int32_t> m_playerFrame;
+    // The loudest level of each column, for the levels' revision and the width they were
+    // made for.
+    std::vector<float> m_columns;
+    uint64_t m_columnsRevision = ~uint64_t(0);
+    int m_columnsWidth = -1;
 };
 
 } // namespace zefrin

@@ -106,6 +106,7 @@ void ExpectModelDescribes(const StreamModel& model, const fs::path& saved,
     const StreamInfo& is = model.Info;
     const StreamInfo& should = fresh.Model->Info;
     EXPECT_EQ(is.FrameCount, should.FrameCount) << context;
+    EXPECT_EQ(is.FrameBytes, should.FrameBytes) << context;
     EXPECT_EQ(is.LastFrameIncomplete, should.LastFrameIncomplete) << context;
     EXPECT_EQ(model.DurationSeconds, fresh.Model->DurationSeconds) << context;
     EXPECT_EQ(is.FileSize, should.FileSize) << context;
