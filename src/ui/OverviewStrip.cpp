@@ -150,8 +150,8 @@ void OverviewStrip::paintEvent(QPaintEvent*)
         const int x = std::min(ColumnOfFrame(*frame, width(), count), width() - 1);
         painter.fillRect(QRect(x, levels.top(), 1, levels.height()), colour);
     };
-    cursor(m_playerFrame, QColor(0, 160, 0));
-    cursor(m_previewFrame, QColor(220, 0, 0));
+    cursor(m_playerFrame, PlayerCursorColour());
+    cursor(m_previewFrame, PreviewCursorColour());
 
     DrawRuler(painter, QRect(0, levels.bottom() + 1, width(), RulerHeight));
 }

@@ -6,6 +6,7 @@
 
 #include "edit/TrimControls.h"
 
+#include <QColor>
 #include <QTimer>
 #include <QWidget>
 
@@ -29,6 +30,9 @@ class OverviewStrip : public QWidget
     // plays in the opened file. Nothing hides a cursor.
     void SetPreviewFrame(std::optional<int32_t> frame);
     void SetPlayerFrame(std::optional<int32_t> frame);
+    // Their colours, one column wide over the level area.
+    static QColor PreviewCursorColour() { return {220, 0, 0}; }
+    static QColor PlayerCursorColour() { return {0, 160, 0}; }
 
     QSize sizeHint() const override;
 

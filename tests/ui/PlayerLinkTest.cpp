@@ -7,7 +7,9 @@
 #include "platform/ProgramPaths.h"
 #include "platform/UserSettingsStore.h"
 #include "support/TestSupport.h"
+#include "audio/OverviewLevels.h"
 #include "ui/MainWindow.h"
+#include "ui/OverviewStrip.h"
 
 #include <QAction>
 #include <QApplication>
@@ -587,6 +589,14 @@ class PlayerLinkTest : public QObject
         QCOMPARE(Caption(end), Yellow);
         QVERIFY(PixelsDrawnIn(begin, Yellow) > 0);
         QCOMPARE(PixelsDrawnIn(begin, Black), 0);
+        // The overview shows where mpv is: one column, that of its frame.
+        auto* strip = Control<OverviewStrip>(window.get(), "PaintBoxOverview");
+        const auto cursor = [strip] {
+            return test::ColumnsDrawnIn(strip->grab().toImage(),
+                                        OverviewStrip::PlayerCursorColour());
+        };
+        QCOMPARE(cursor(), std::vector<int>{ColumnOfFrame(FrameAtOneMinute, strip->width(),
+                                                          frameCount)});
         // mpv plays the opened file: the plain hint.
         QCOMPARE(begin->toolTip(), Hint);
         QCOMPARE(end->toolTip(), Hint);
@@ -601,9 +611,10 @@ class PlayerLinkTest : public QObject
         QCOMPARE(window->Session().Trim().Value(TrimValue::Begin), FrameAtOneMinute);
         QVERIFY(dialogs.Boxes.isEmpty());
 
-        // Closed: no poll, black captions.
+        // Closed: no poll, black captions, no cursor.
         Control<QAction>(window.get(), "MenuClose")->trigger();
         QCOMPARE(Caption(begin), Black);
+        QVERIFY(cursor().empty());
     }
 
     // The hint names the player's file when it is not the opened one; the position still

@@ -9,7 +9,9 @@
 #include "session/EditSession.h"
 #include "settings/SettingsTable.h"
 #include "support/TestSupport.h"
+#include "audio/OverviewLevels.h"
 #include "ui/MainWindow.h"
+#include "ui/OverviewStrip.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -173,6 +175,44 @@ class PreviewTest : public QObject
         QCOMPARE(clip.size(), 39 * FrameSamples * 2);
         const std::string missing = test::MissingFromRecording(clip, recording, FrameSamples, 1);
         QVERIFY2(missing.empty(), missing.c_str());
+    }
+
+    // While a clip plays, the overview's cursor runs over the clip's frames, left to right, and
+    // it is gone once the clip has ended.
+    void cursorRunsOverTheOverview()
+    {
+        ScriptedDialogs dialogs;
+        auto window = OpenWindow(dialogs);
+        SetTrim(*window, 60, 0);
+        window->SetModifierQuery([] { return Qt::ShiftModifier; }); // one second: 39 frames
+        auto* strip = Control<OverviewStrip>(window.get(), "PaintBoxOverview");
+        const int width = strip->width();
+        const int first = ColumnOfFrame(60, width, m_frames);
+        const int last = ColumnOfFrame(60 + 38, width, m_frames);
+        QVERIFY(last - first > 10);
+        const auto cursor = [&] {
+            return test::ColumnsDrawnIn(strip->grab().toImage(),
+                                        OverviewStrip::PreviewCursorColour());
+        };
+        QVERIFY(cursor().empty());
+
+        auto* button = Control<QPushButton>(window.get(), "BitBtnTestBegin");
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(button->isChecked());
+        QTest::qWait(300);
+        const std::vector<int> early = cursor();
+        QTest::qWait(400);
+        const std::vector<int> later = cursor();
+        QCOMPARE(early.size(), size_t(1));
+        QCOMPARE(later.size(), size_t(1));
+        QVERIFY2(first <= early[0] && early[0] < later[0] && later[0] <= last,
+                 qPrintable(QStringLiteral("%1 .. %2: %3, then %4")
+                                .arg(first)
+                                .arg(last)
+                                .arg(early[0])
+                                .arg(later[0])));
+        QTRY_VERIFY_WITH_TIMEOUT(!button->isChecked(), 10000);
+        QTRY_VERIFY(cursor().empty());
     }
 
     // Released while it plays, the clip stops at once and its end is reported.

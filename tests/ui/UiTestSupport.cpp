@@ -70,6 +70,19 @@ void OpenThroughMenu(MainWindow& window, ScriptedDialogs& dialogs,
     Control<QAction>(&window, "MenuOpen")->trigger();
 }
 
+std::vector<int> ColumnsDrawnIn(const QImage& image, const QColor& colour, int pixels)
+{
+    std::vector<int> columns;
+    for (int x = 0; x < image.width(); ++x) {
+        int found = 0;
+        for (int y = 0; y < image.height(); ++y)
+            found += image.pixelColor(x, y) == colour;
+        if (found >= pixels)
+            columns.push_back(x);
+    }
+    return columns;
+}
+
 ScopedUserSettings::ScopedUserSettings()
 {
     SetUserSettingsFolderForTests(m_folder.Path());

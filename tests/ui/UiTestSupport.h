@@ -6,6 +6,8 @@
 #include "ui/Dialogs.h"
 #include "ui/MainWindow.h"
 
+#include <QColor>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -15,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace zefrin::test {
 
@@ -84,6 +87,9 @@ class ScopedUserSettings
   private:
     TempDir m_folder;
 };
+
+// The columns of `image` in which `colour` covers at least `pixels` pixels, left to right.
+std::vector<int> ColumnsDrawnIn(const QImage& image, const QColor& colour, int pixels = 10);
 
 // The child of `parent` called `name`; fails the test when there is none.
 template <class T> T* Control(QObject* parent, const char* name)
