@@ -23,10 +23,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <string>
-#include <unistd.h>
 #include <random>
 #include <stdexcept>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {

@@ -197,9 +197,8 @@ class TimedApplication final : public QApplication
         const double milliseconds =
             std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         if (milliseconds >= SlowEvent)
-            m_slow.push_back(
-                {milliseconds, int(type), name,
-                 std::chrono::duration<double>(start.time_since_epoch()).count()});
+            m_slow.push_back({milliseconds, int(type), name,
+                              std::chrono::duration<double>(start.time_since_epoch()).count()});
         return handled;
     }
 
@@ -242,8 +241,9 @@ class TimedApplication final : public QApplication
         if (!receiver->objectName().isEmpty())
             name += QLatin1Char(' ') + receiver->objectName();
         if (const QObject* parent = receiver->parent())
-            name += QStringLiteral(" in ") + QString::fromLatin1(parent->metaObject()->className()) +
-                    QLatin1Char(' ') + parent->objectName();
+            name += QStringLiteral(" in ") +
+                    QString::fromLatin1(parent->metaObject()->className()) + QLatin1Char(' ') +
+                    parent->objectName();
         return name;
     }
 

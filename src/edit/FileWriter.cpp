@@ -394,8 +394,7 @@ void Writer::CrcSourceBytes(const uint8_t* bytes, size_t count)
 {
     if (!m_musicCrcWanted)
         return;
-    if (m_crcRun != nullptr && m_crcRun + m_crcRunLength == bytes &&
-        m_crcRunLength < MaxCrcRun) {
+    if (m_crcRun != nullptr && m_crcRun + m_crcRunLength == bytes && m_crcRunLength < MaxCrcRun) {
         m_crcRunLength += count;
         return;
     }

@@ -1,15 +1,15 @@
 // The sink of a file output: pieces of the source, bytes made in place and a rewrite after
 // Flush reach the file in their order, whether they went through the sink's writing thread or
 // not; a write that fails on that thread is raised to the caller and nothing follows it.
+#include "edit/OutputSink.h"
+
 #include "core/Errors.h"
 #include "core/MessageTexts.h"
-#include "edit/OutputSink.h"
 #include "support/TestSupport.h"
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -49,10 +49,10 @@ TEST(OutputSink, PiecesReachTheFileInTheirOrder)
     struct Case
     {
         const char* Name;
-        size_t Frame;  // bytes per piece of the source
-        size_t Gap;    // bytes of the source skipped after each piece
-        size_t Made;   // bytes made in place after every 7th piece
-        size_t Limit;  // bytes of the source taken
+        size_t Frame; // bytes per piece of the source
+        size_t Gap;   // bytes of the source skipped after each piece
+        size_t Made;  // bytes made in place after every 7th piece
+        size_t Limit; // bytes of the source taken
     };
     const size_t all = source.size();
     const Case cases[] = {
@@ -64,8 +64,7 @@ TEST(OutputSink, PiecesReachTheFileInTheirOrder)
     };
     for (const Case& c : cases) {
         const test::TempDir dir;
-        const int handle =
-            open((dir / "out").c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int handle = open((dir / "out").c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         ASSERT_GE(handle, 0);
         const size_t limit = c.Limit;
         std::vector<uint8_t> expected;

@@ -4,10 +4,10 @@
 #include "platform/mpris/PlayerLink.h"
 
 #include "UiTestSupport.h"
+#include "audio/OverviewLevels.h"
 #include "platform/ProgramPaths.h"
 #include "platform/UserSettingsStore.h"
 #include "support/TestSupport.h"
-#include "audio/OverviewLevels.h"
 #include "ui/MainWindow.h"
 #include "ui/OverviewStrip.h"
 
@@ -595,8 +595,8 @@ class PlayerLinkTest : public QObject
             return test::ColumnsDrawnIn(strip->grab().toImage(),
                                         OverviewStrip::PlayerCursorColour());
         };
-        QCOMPARE(cursor(), std::vector<int>{ColumnOfFrame(FrameAtOneMinute, strip->width(),
-                                                          frameCount)});
+        QCOMPARE(cursor(),
+                 std::vector<int>{ColumnOfFrame(FrameAtOneMinute, strip->width(), frameCount)});
         // mpv plays the opened file: the plain hint.
         QCOMPARE(begin->toolTip(), Hint);
         QCOMPARE(end->toolTip(), Hint);

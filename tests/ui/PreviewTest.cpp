@@ -3,13 +3,13 @@
 // heard must be the decoded frames of the clip, and the buttons must follow the playback.
 #include "SoundServerSupport.h"
 #include "UiTestSupport.h"
+#include "audio/OverviewLevels.h"
 #include "platform/Mp3FrameDecoder.h"
 #include "platform/ProgramPaths.h"
 #include "platform/UserSettingsStore.h"
 #include "session/EditSession.h"
 #include "settings/SettingsTable.h"
 #include "support/TestSupport.h"
-#include "audio/OverviewLevels.h"
 #include "ui/MainWindow.h"
 #include "ui/OverviewStrip.h"
 
