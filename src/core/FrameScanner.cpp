@@ -116,6 +116,7 @@ class Scanner
     uint64_t m_mainDataBytes = 0;
     uint64_t m_huffmanBits = 0;
     bool m_fastSilence = false;
+    bool m_prefetchMiddle = false; // the silence test reads whole frames all along
     int m_aggressivity = 0;
 };
 
@@ -139,6 +140,7 @@ void Scanner::Reset()
     m_huffmanBits = 0;
     m_fastSilence = m_context.Settings.CheckBoxFastSilenceDetection != 0;
     m_aggressivity = m_context.Settings.RadioGroupTrimAggressivity;
+    m_prefetchMiddle = !m_fastSilence || m_size <= 4 * uint64_t(OneMiB);
     m_model.Progress.Position = -1;
     SetProgressTotal(m_model, m_size);
     ShowProgress(m_model, m_context.Pump, 0);
@@ -353,7 +355,11 @@ void Scanner::Run(int bitrateIndex)
         p = candidate + header.FrameLength;
         // The next frames most likely follow at the same distance; fetching them early
         // hides the memory latency that otherwise dominates the scan of a cached file.
-        __builtin_prefetch(p + 8 * header.FrameLength);
+        // The silence test near the ends of the file also reads three quarters into the frame.
+        const uint8_t* ahead = p + 8 * header.FrameLength;
+        __builtin_prefetch(ahead);
+        if (m_prefetchMiddle)
+            __builtin_prefetch(ahead + header.FrameLength * 3 / 4);
         ++m_info.FrameCount;
         if (m_model.StopRequested)
             throw Error(m_context.Texts.StoppedAtUserRequest);

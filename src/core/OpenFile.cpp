@@ -8,12 +8,14 @@
 #include "WavHeader.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace zefrin {
 
 namespace {
 
 constexpr int MaxAttempts = 25;
+constexpr uint64_t SmallFileBytes = uint64_t(1) << 20;
 constexpr int64_t QuietLevel = 12;
 
 void PrepareSeekFrameHeader(StreamInfo& info)
@@ -149,7 +151,11 @@ OpenResult OpenFile(StreamModel& model, const EngineContext& context, const std:
     const size_t slash = fileName.find_last_of('/');
     result.EditName = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
 
-    SourceFile file = OpenAndMapFile(fileName, false, true, context.Texts);
+    // Files up to a mebibyte are read rather than mapped: copying them costs less than making
+    // and removing a mapping, and a batch of them on several threads shares no mapping changes.
+    // The buffer is the thread's own and serves its next opening again.
+    thread_local std::vector<uint8_t> smallFile;
+    SourceFile file = OpenAndReadFile(fileName, true, context.Texts, smallFile, SmallFileBytes);
     model.Info.FileSize = int64_t(file.Size);
     model.Info.FileTimeSeconds = file.FileTimeSeconds;
     model.Info.FileTimeNanoseconds = file.FileTimeNanoseconds;

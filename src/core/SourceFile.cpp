@@ -106,10 +106,12 @@ SourceFile::SourceFile(SourceFile&& other) noexcept
     , FileTimeSeconds(other.FileTimeSeconds)
     , FileTimeNanoseconds(other.FileTimeNanoseconds)
     , m_guard(other.m_guard)
+    , m_borrowed(other.m_borrowed)
 {
     other.View = nullptr;
     other.Size = 0;
     other.m_guard = -1;
+    other.m_borrowed = false;
 }
 
 SourceFile& SourceFile::operator=(SourceFile&& other) noexcept
@@ -121,9 +123,11 @@ SourceFile& SourceFile::operator=(SourceFile&& other) noexcept
         FileTimeSeconds = other.FileTimeSeconds;
         FileTimeNanoseconds = other.FileTimeNanoseconds;
         m_guard = other.m_guard;
+        m_borrowed = other.m_borrowed;
         other.View = nullptr;
         other.Size = 0;
         other.m_guard = -1;
+        other.m_borrowed = false;
     }
     return *this;
 }
@@ -138,10 +142,11 @@ void SourceFile::Unmap()
     // The guard first: once the range is unmapped it may be given to another view.
     ReleaseGuard(m_guard);
     m_guard = -1;
-    if (View != nullptr)
+    if (View != nullptr && !m_borrowed)
         munmap(View, Size);
     View = nullptr;
     Size = 0;
+    m_borrowed = false;
 }
 
 bool SourceFile::Shrunk() const
@@ -203,6 +208,44 @@ SourceFile OpenAndMapFile(const std::string& name, bool writable, bool wantTime,
     file.View = static_cast<uint8_t*>(view);
     file.Size = size;
     file.m_guard = GuardView(view, size);
+    return file;
+}
+
+SourceFile OpenAndReadFile(const std::string& name, bool wantTime, const MessageTexts& texts,
+                           std::vector<uint8_t>& buffer, uint64_t limit)
+{
+    struct stat st
+    {
+    };
+    const int fd = OpenRegularFile(
+        name, false, texts.MessageStrings[MessageStringOpenFailed] + " \"" + name + "\"", texts,
+        &st);
+    const auto size = uint64_t(st.st_size);
+    if (size == 0 || size > limit) {
+        // Mapped as ever; an empty file is refused there.
+        close(fd);
+        return OpenAndMapFile(name, false, wantTime, texts, true);
+    }
+    SourceFile file;
+    if (wantTime) {
+        file.FileTimeSeconds = st.st_mtim.tv_sec;
+        file.FileTimeNanoseconds = st.st_mtim.tv_nsec;
+    }
+    if (buffer.size() < size)
+        buffer.resize(size_t(size));
+    uint32_t got = 0;
+    try {
+        got = ReadAt(fd, 0, buffer.data(), uint32_t(size), texts);
+    } catch (...) {
+        close(fd);
+        throw;
+    }
+    close(fd);
+    if (got != size)
+        throw Error(texts.FileChanged);
+    file.View = buffer.data();
+    file.Size = size;
+    file.m_borrowed = true;
     return file;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace zefrin {
 
@@ -38,7 +39,10 @@ class SourceFile
 
   private:
     friend SourceFile OpenAndMapFile(const std::string&, bool, bool, const MessageTexts&, bool);
-    int m_guard = -1; // the slot that catches reads past the end of the file
+    friend SourceFile OpenAndReadFile(const std::string&, bool, const MessageTexts&,
+                                      std::vector<uint8_t>&, uint64_t);
+    int m_guard = -1;        // the slot that catches reads past the end of the file
+    bool m_borrowed = false; // View shows a caller's buffer: nothing to unmap
 };
 
 // Maps the existing file `name`. A failed open raises MessageStrings text 8 (writable) or
@@ -49,6 +53,14 @@ class SourceFile
 // come as they are touched, or as PopulateRange asks.
 SourceFile OpenAndMapFile(const std::string& name, bool writable, bool wantTime,
                           const MessageTexts& texts, bool populate = true);
+
+// As OpenAndMapFile read-only and populated, except that a file of at most `limit` bytes is
+// read into `buffer` (grown when needed, never shrunk), which the view then shows until the
+// buffer changes. Many small files opened by several threads at once would otherwise change the
+// address space they share twice a file, each change interrupting the other threads'
+// processors. A file shortened while it is read raises FileChanged; it never looks Shrunk().
+SourceFile OpenAndReadFile(const std::string& name, bool wantTime, const MessageTexts& texts,
+                           std::vector<uint8_t>& buffer, uint64_t limit);
 
 // Opens the existing regular file `name` for reading (or reading and writing) without waiting:
 // a pipe would otherwise block the open until someone writes into it, and a device may never

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace zefrin;
 using namespace zefrin::test;
@@ -37,6 +38,41 @@ TEST(SourceFile, MapsTheWholeFileWithItsTime)
     EXPECT_EQ(ReadFileBytes(dir / "a.mp3")[0], 9);
 }
 
+// Small files are read into the caller's buffer, larger ones mapped; either way the view holds
+// the file's bytes and its time, and a view of the buffer never unmaps it.
+TEST(SourceFile, SmallFilesAreReadIntoTheBufferAndLargerOnesMapped)
+{
+    TempDir dir;
+    WriteFileBytes(dir / "a.mp3", Bytes{1, 2, 3, 4, 5});
+    WriteFileBytes(dir / "b.mp3", Bytes{7, 8, 9});
+    const timespec times[2] = {{1000000000, 0}, {1234567890, 500}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (dir / "a.mp3").c_str(), times, 0), 0);
+    MessageTexts texts;
+    std::vector<uint8_t> buffer;
+    {
+        const SourceFile a = OpenAndReadFile((dir / "a.mp3").string(), true, texts, buffer, 5);
+        ASSERT_EQ(a.Size, 5u);
+        EXPECT_EQ(a.View, buffer.data());
+        EXPECT_TRUE(std::equal(a.View, a.View + 5, Bytes{1, 2, 3, 4, 5}.begin()));
+        EXPECT_EQ(a.FileTimeSeconds, 1234567890);
+        EXPECT_EQ(a.FileTimeNanoseconds, 500);
+        EXPECT_FALSE(a.Shrunk());
+    }
+    // The same buffer serves the next file; the first view's end left it alone.
+    const SourceFile b = OpenAndReadFile((dir / "b.mp3").string(), false, texts, buffer, 5);
+    ASSERT_EQ(b.Size, 3u);
+    EXPECT_EQ(b.View, buffer.data());
+    EXPECT_EQ(b.View[2], 9);
+    EXPECT_EQ(b.FileTimeSeconds, 0);
+
+    const SourceFile mapped = OpenAndReadFile((dir / "a.mp3").string(), true, texts, buffer, 4);
+    ASSERT_EQ(mapped.Size, 5u);
+    EXPECT_NE(mapped.View, buffer.data());
+    EXPECT_EQ(mapped.View[4], 5);
+    EXPECT_EQ(mapped.FileTimeSeconds, 1234567890);
+    EXPECT_EQ(b.View[2], 9);
+}
+
 TEST(SourceFile, FailureTexts)
 {
     TempDir dir;
@@ -49,6 +85,14 @@ TEST(SourceFile, FailureTexts)
     WriteFileBytes(dir / "empty.mp3", Bytes{});
     EXPECT_EQ(ErrorText([&] {
                   OpenAndMapFile((dir / "empty.mp3").string(), false, false, texts);
+              }).rfind("Failed to create file mapping - ", 0),
+              0u);
+    // Reading a small file fails the same ways.
+    std::vector<uint8_t> buffer;
+    EXPECT_EQ(ErrorText([&] { OpenAndReadFile(missing, false, texts, buffer, 1000); }),
+              "Failed to open the file \"" + missing + "\" - No such file or directory");
+    EXPECT_EQ(ErrorText([&] {
+                  OpenAndReadFile((dir / "empty.mp3").string(), false, texts, buffer, 1000);
               }).rfind("Failed to create file mapping - ", 0),
               0u);
     if (geteuid() != 0) { // root may write anything
@@ -80,6 +124,9 @@ TEST(SourceFile, OnlyRegularFilesAreOpenedAndNothingWaits)
     for (const Case& c : cases) {
         const std::string name = c.Name.string();
         EXPECT_EQ(ErrorText([&] { OpenAndMapFile(name, false, false, texts); }),
+                  "Failed to open the file \"" + name + "\" - " + c.SystemText);
+        std::vector<uint8_t> buffer;
+        EXPECT_EQ(ErrorText([&] { OpenAndReadFile(name, false, texts, buffer, 1000); }),
                   "Failed to open the file \"" + name + "\" - " + c.SystemText);
         if (c.SystemText != "Is a directory") { // a folder cannot even be opened for writing
             EXPECT_EQ(ErrorText([&] { OpenAndMapFile(name, true, false, texts); }),
