@@ -27,8 +27,8 @@ class WindowEventPump final : public EventPump
     // The queue runs at most every few tens of milliseconds: often enough for keys and
     // clicks, rarely enough that a short analysis does not wait for the display.
     QElapsedTimer m_sinceEvents;
-    // The progress bar paints itself at once when its value changes, so it takes a new value
-    // at most as often as the queue runs.
+    // The progress bar takes a new value at most as often as the queue runs, to be painted
+    // then.
     QElapsedTimer m_sinceProgress;
 };
 
