@@ -34,9 +34,6 @@ namespace zefrin {
 
 namespace {
 
-// The music CRC takes the source in pieces of at most this size (see CrcSourceBytes).
-constexpr size_t MaxCrcRun = size_t(4) << 20;
-
 std::string NameOf(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
@@ -136,9 +133,6 @@ class Writer
     void WriteTrail(OutputSink& sink);
     void PutSilentFrames(OutputSink& sink, int32_t count);
     void Produce(OutputSink& sink);
-    void CrcSourceBytes(const uint8_t* bytes, size_t count);
-    void CrcBytes(const uint8_t* bytes, size_t count);
-    void FoldCrcRun();
     int64_t ProduceFile(int handle);
     void UpdateModel();
     bool SourceAsOpened(int64_t size, int64_t seconds, int64_t nanoseconds) const;
@@ -160,13 +154,9 @@ class Writer
     bool m_writeSeekFrame = false;
     SeekFrame m_seekFrame;
     int64_t m_seekFrameAt = 0; // where the seek frame lies in the output
-    // The LAME tag's music CRC: of every audio frame written after the seek frame.
+    // The LAME tag's music CRC: of every audio frame written after the seek frame (the sink
+    // takes it as the bytes leave).
     bool m_musicCrcWanted = false;
-    uint16_t m_musicCrc = 0;
-    // Source bytes back to back are added to it in one piece: a frame at a time costs more
-    // than the folding itself.
-    const uint8_t* m_crcRun = nullptr;
-    size_t m_crcRunLength = 0;
 
     SourceFile m_source;
     int64_t m_leadSize = 0;
@@ -272,13 +262,14 @@ void Writer::WriteLead(OutputSink& sink)
         m_seekFrameAt = sink.Count();
         std::copy_n(m_seekFrame.NewSeekFrame.begin(), length, sink.Reserve(length));
     }
+    if (m_musicCrcWanted)
+        sink.StartCrc();
     PutSilentFrames(sink, m_p.SilenceBeginFrames);
     if (m_p.ReservoirCarrier) {
         std::array<uint8_t, ExtraInfoFrameSize> carrier{};
         const uint32_t length =
             BuildCarrierFrame(carrier.data(), m_model, m_source.View, m_p.FirstFrame);
         std::copy_n(carrier.begin(), length, sink.Reserve(length));
-        CrcBytes(carrier.data(), length);
     }
     m_leadSize = sink.Count();
 }
@@ -289,7 +280,6 @@ void Writer::PutSilentFrames(OutputSink& sink, int32_t count)
     ZEFRIN_ASSERT("UnitMain", silentLength <= ExtraInfoFrameSize);
     for (int32_t n = 0; n < count; ++n) {
         std::copy_n(m_info.SilentFrame.begin(), silentLength, sink.Reserve(silentLength));
-        CrcBytes(m_info.SilentFrame.data(), silentLength);
     }
 }
 
@@ -330,7 +320,6 @@ void Writer::WriteFrames(OutputSink& sink)
                            frameBytes >= r.HeaderSize + gainBytes;
         if (!alter) {
             sink.Put(frame, size);
-            CrcSourceBytes(frame, size);
         } else {
             uint8_t* out = sink.Reserve(frameBytes);
             std::copy_n(frame, frameBytes, out);
@@ -343,11 +332,8 @@ void Writer::WriteFrames(OutputSink& sink)
                 crc = FrameCrc(header, out);
                 StoreFrameCrc(out, crc);
             }
-            CrcBytes(out, frameBytes);
-            if (size > frameBytes) {
+            if (size > frameBytes)
                 sink.Put(frame + frameBytes, size - frameBytes);
-                CrcSourceBytes(frame + frameBytes, size - frameBytes);
-            }
         }
         if (m_updateModel)
             m_newCrcs[size_t(i)] = crc;
@@ -367,6 +353,7 @@ void Writer::WriteFrames(OutputSink& sink)
 void Writer::WriteTrail(OutputSink& sink)
 {
     PutSilentFrames(sink, m_p.SilenceEndFrames);
+    sink.StopCrc();
     m_lyricsAt = sink.Count();
     if (m_p.KeepLyrics && m_info.LyricsSize > 0) {
         CheckSourceRange(uint64_t(m_info.LyricsOffset), uint64_t(m_info.LyricsSize));
@@ -387,52 +374,15 @@ void Writer::WriteTrail(OutputSink& sink)
         ShowProgress(m_model, m_context.Pump, uint32_t(m_p.CopyCount));
 }
 
-// Bytes of the mapped source, which stay as they are while the writer runs. A run is folded
-// in once it reaches MaxCrcRun, so that the folding goes on while the sink's thread writes the
-// pieces before it.
-void Writer::CrcSourceBytes(const uint8_t* bytes, size_t count)
-{
-    if (!m_musicCrcWanted)
-        return;
-    if (m_crcRun != nullptr && m_crcRun + m_crcRunLength == bytes && m_crcRunLength < MaxCrcRun) {
-        m_crcRunLength += count;
-        return;
-    }
-    FoldCrcRun();
-    m_crcRun = bytes;
-    m_crcRunLength = count;
-}
-
-// Bytes that may change after the call (the sink's buffer): added at once.
-void Writer::CrcBytes(const uint8_t* bytes, size_t count)
-{
-    if (!m_musicCrcWanted)
-        return;
-    FoldCrcRun();
-    m_musicCrc = LameCrc16(bytes, count, m_musicCrc);
-}
-
-void Writer::FoldCrcRun()
-{
-    if (m_crcRunLength > 0)
-        m_musicCrc = LameCrc16(m_crcRun, m_crcRunLength, m_musicCrc);
-    m_crcRun = nullptr;
-    m_crcRunLength = 0;
-}
-
 void Writer::Produce(OutputSink& sink)
 {
-    m_musicCrc = 0;
-    m_crcRun = nullptr;
-    m_crcRunLength = 0;
     WriteLead(sink);
     WriteFrames(sink);
     WriteTrail(sink);
     sink.Flush();
     // The music CRC is known only now: the seek frame is written again with it.
     if (m_musicCrcWanted) {
-        FoldCrcRun();
-        SetMusicCrc(m_seekFrame, m_musicCrc);
+        SetMusicCrc(m_seekFrame, sink.Crc());
         sink.Overwrite(m_seekFrameAt, m_seekFrame.NewSeekFrame.data(),
                        m_seekFrame.NewSeekFrameHeader.FrameLength);
     }

@@ -1,5 +1,6 @@
 #include "OutputSink.h"
 
+#include "core/Crc16.h"
 #include "core/Errors.h"
 #include "core/SourceFile.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 constexpr size_t BufferSize = size_t(1) << 20;
 // A pending run is written once it reaches this size, so that progress keeps moving.
-constexpr size_t MaxRun = size_t(16) << 20;
+constexpr size_t MaxRun = size_t(4) << 20;
 
 } // namespace
 
@@ -130,8 +131,10 @@ void OutputSink::FlushBuffer()
 
 void OutputSink::Flush()
 {
-    if (m_memory != nullptr)
+    if (m_memory != nullptr) {
+        AddToCrc(m_memory + m_passed, size_t(m_count - m_passed));
         return;
+    }
     m_flushing = true;
     FlushRun();
     FlushBuffer();
@@ -143,6 +146,7 @@ void OutputSink::Flush()
 // never needed the thread are written at once.
 void OutputSink::Send(Piece piece)
 {
+    AddToCrc(piece.Bytes, piece.Count);
     if (m_flushing && !m_thread.joinable()) {
         WritePiece(piece);
         return;
@@ -159,6 +163,16 @@ void OutputSink::Send(Piece piece)
     if (!m_thread.joinable())
         m_thread = std::thread([this] { Work(); });
     m_changed.notify_all();
+}
+
+// `count` bytes leave the sink, the next in output order.
+void OutputSink::AddToCrc(const uint8_t* bytes, size_t count)
+{
+    const int64_t from = std::max(m_passed, m_crcFrom);
+    const int64_t to = std::min(m_passed + int64_t(count), m_crcTo);
+    if (from < to)
+        m_crc = LameCrc16(bytes + (from - m_passed), size_t(to - from), m_crc);
+    m_passed += int64_t(count);
 }
 
 // Waits until every piece was written; raises the thread's failure.

@@ -54,6 +54,13 @@ class OutputSink
 
     int64_t Count() const { return m_count; }
 
+    // The LAME tag's music CRC of the output from StartCrc to StopCrc (each called at most
+    // once, at the output's position then), taken in order as the bytes leave the sink: in large
+    // pieces, while the thread writes the ones before. Crc() is complete after Flush.
+    void StartCrc() { m_crcFrom = m_count; }
+    void StopCrc() { m_crcTo = m_count; }
+    uint16_t Crc() const { return m_crc; }
+
   private:
     // One piece for the thread: bytes of the source, or the filled part of a buffer.
     struct Piece
@@ -72,6 +79,7 @@ class OutputSink
     void WriteOut(const uint8_t* bytes, size_t count);
     bool CopyFromSource(const uint8_t* bytes, size_t count);
     void CheckRoom(size_t count) const;
+    void AddToCrc(const uint8_t* bytes, size_t count);
     void Work();
 
     const MessageTexts& m_texts;
@@ -86,7 +94,11 @@ class OutputSink
     size_t m_buffered = 0;
     const uint8_t* m_run = nullptr; // pending bytes of the source, not yet copied
     size_t m_runLength = 0;
-    int64_t m_count = 0; // bytes output so far, pending ones included
+    int64_t m_count = 0;  // bytes output so far, pending ones included
+    int64_t m_passed = 0; // bytes that have left the sink, in order
+    int64_t m_crcFrom = INT64_MAX;
+    int64_t m_crcTo = INT64_MAX;
+    uint16_t m_crc = 0;
 
     // Shared with the thread, guarded by m_mutex.
     std::mutex m_mutex;

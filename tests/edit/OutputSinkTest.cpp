@@ -1,8 +1,10 @@
 // The sink of a file output: pieces of the source, bytes made in place and a rewrite after
-// Flush reach the file in their order, whether they went through the sink's writing thread or
-// not; a write that fails on that thread is raised to the caller and nothing follows it.
+// Flush reach the file in their order, and the music CRC covers the bytes between its marks,
+// whether they went through the sink's writing thread or not; a write that fails on that thread
+// is raised to the caller and nothing follows it.
 #include "edit/OutputSink.h"
 
+#include "core/Crc16.h"
 #include "core/Errors.h"
 #include "core/MessageTexts.h"
 #include "support/TestSupport.h"
@@ -70,8 +72,19 @@ TEST(OutputSink, PiecesReachTheFileInTheirOrder)
         std::vector<uint8_t> expected;
         {
             OutputSink sink(handle, texts);
+            // The music CRC from the tenth piece to the last but one.
+            int64_t crcFrom = -1;
+            int64_t crcTo = -1;
             size_t at = 0;
             for (int piece = 0; at + c.Frame <= limit; ++piece) {
+                if (piece == 10) {
+                    sink.StartCrc();
+                    crcFrom = sink.Count();
+                }
+                if (at + 2 * c.Frame + c.Gap > limit) {
+                    sink.StopCrc();
+                    crcTo = sink.Count();
+                }
                 sink.Put(source.data() + at, c.Frame);
                 expected.insert(expected.end(), source.begin() + long(at),
                                 source.begin() + long(at + c.Frame));
@@ -85,6 +98,9 @@ TEST(OutputSink, PiecesReachTheFileInTheirOrder)
             }
             sink.Flush();
             EXPECT_EQ(sink.Count(), int64_t(expected.size())) << c.Name;
+            ASSERT_TRUE(0 < crcFrom && crcFrom < crcTo) << c.Name;
+            EXPECT_EQ(sink.Crc(), LameCrc16(expected.data() + crcFrom, size_t(crcTo - crcFrom)))
+                << c.Name;
             const uint8_t again[] = {1, 2, 3, 4, 5};
             sink.Overwrite(10, again, sizeof again);
             std::copy(std::begin(again), std::end(again), expected.begin() + 10);
