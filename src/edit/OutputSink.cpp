@@ -146,8 +146,8 @@ void OutputSink::Flush()
 // never needed the thread are written at once.
 void OutputSink::Send(Piece piece)
 {
-    AddToCrc(piece.Bytes, piece.Count);
     if (m_flushing && !m_thread.joinable()) {
+        AddToCrc(piece.Bytes, piece.Count);
         WritePiece(piece);
         return;
     }
@@ -163,6 +163,9 @@ void OutputSink::Send(Piece piece)
     if (!m_thread.joinable())
         m_thread = std::thread([this] { Work(); });
     m_changed.notify_all();
+    // While the thread writes the piece: its bytes stay as they are until this returns (a
+    // buffer is filled again only by a later FlushBuffer).
+    AddToCrc(piece.Bytes, piece.Count);
 }
 
 // `count` bytes leave the sink, the next in output order.
