@@ -30,8 +30,7 @@ OutputSink::OutputSink(int handle, const MessageTexts& texts)
     : m_texts(texts)
     , m_handle(handle)
 {
-    for (auto& buffer : m_buffers)
-        buffer.reset(new uint8_t[BufferSize]);
+    m_buffers[0].reset(new uint8_t[BufferSize]);
 }
 
 OutputSink::~OutputSink()
@@ -127,6 +126,9 @@ void OutputSink::FlushBuffer()
     m_filling = int(std::find(std::begin(m_freeBuffer), std::end(m_freeBuffer), true) -
                     std::begin(m_freeBuffer));
     m_freeBuffer[m_filling] = false;
+    lock.unlock();
+    if (!m_buffers[m_filling])
+        m_buffers[m_filling].reset(new uint8_t[BufferSize]);
 }
 
 void OutputSink::Flush()

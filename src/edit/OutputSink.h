@@ -74,7 +74,6 @@ class OutputSink
     void FlushBuffer();
     void Send(Piece piece);
     void Drain();
-    void RaiseFailure();
     void WritePiece(const Piece& piece);
     void WriteOut(const uint8_t* bytes, size_t count);
     bool CopyFromSource(const uint8_t* bytes, size_t count);
@@ -88,7 +87,8 @@ class OutputSink
     int m_handle = -1;
     int m_sourceHandle = -1;
     const uint8_t* m_sourceView = nullptr;
-    // The buffer being filled is m_buffers[m_filling]; the others are free or being written.
+    // The buffer being filled is m_buffers[m_filling]; the others are free or being written,
+    // and made only when an output needs them.
     std::unique_ptr<uint8_t[]> m_buffers[3];
     int m_filling = 0;
     size_t m_buffered = 0;
