@@ -35,6 +35,15 @@ int TrimBoundaryColumn(TrimValue which, int32_t value, int width, int32_t frameC
     return ColumnOfFrame(which == TrimValue::End ? frameCount - kept : kept, width, frameCount);
 }
 
+int32_t SteppedTrimValue(TrimValue which, int32_t value, bool towardsEnd, bool bySecond,
+                         const FrameHeader& reference)
+{
+    const int32_t step = bySecond ? int32_t(SecondsToFrames(reference, 1)) : 1;
+    // The end's value counts frames from the end: moving its point on shortens it.
+    const bool more = (which == TrimValue::End) != towardsEnd;
+    return std::max(std::max(value, 0) + (more ? step : -step), 0);
+}
+
 int32_t PreviewFrameAt(const PreviewClip& clip, const FrameHeader& reference,
                        int64_t playedMilliseconds)
 {

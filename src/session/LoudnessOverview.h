@@ -32,6 +32,11 @@ int32_t TrimValueAtColumn(TrimValue which, int x, int width, int32_t frameCount)
 // Where the boundary of trimming value `value` (frames trimmed at that side) is drawn: the
 // column before which the kept part starts (Begin) or after which it ends (End), 0 .. width.
 int TrimBoundaryColumn(TrimValue which, int32_t value, int width, int32_t frameCount);
+// The trimming value `value` (frames trimmed at that side) after a key on the overview moved
+// its point one frame, or with `bySecond` one second of `reference`, towards the end of the
+// file (`towardsEnd`) or its start; never below 0.
+int32_t SteppedTrimValue(TrimValue which, int32_t value, bool towardsEnd, bool bySecond,
+                         const FrameHeader& reference);
 
 // The frame of the file a preview clip plays after `playedMilliseconds`: the clip's frames
 // follow the silence added before them; the cursor rests on the clip's first frame during that

@@ -230,35 +230,20 @@ void OverviewStrip::mouseReleaseEvent(QMouseEvent*)
 // end. Right and Page Down move a point towards the end of the file.
 void OverviewStrip::keyPressEvent(QKeyEvent* event)
 {
-    const int32_t count = FrameCount();
-    int direction = 0;
-    bool second = false;
-    switch (event->key()) {
-    case Qt::Key_Left:
-        direction = -1;
-        break;
-    case Qt::Key_Right:
-        direction = 1;
-        break;
-    case Qt::Key_PageUp:
-        direction = -1;
-        second = true;
-        break;
-    case Qt::Key_PageDown:
-        direction = 1;
-        second = true;
-        break;
-    default:
+    const int key = event->key();
+    if (key != Qt::Key_Left && key != Qt::Key_Right && key != Qt::Key_PageUp &&
+        key != Qt::Key_PageDown) {
         QWidget::keyPressEvent(event);
         return;
     }
-    if (count == 0)
+    if (FrameCount() == 0)
         return;
-    const int32_t step = second ? int32_t(SecondsToFrames(m_session.Overview().Reference(), 1)) : 1;
-    const bool end = (event->modifiers() & Qt::ShiftModifier) != 0;
-    const TrimValue which = end ? TrimValue::End : TrimValue::Begin;
-    const int32_t value = std::max(m_session.Trim().Value(which), 0);
-    emit trimValueChosen(which, std::max(value + (end ? -direction : direction) * step, 0));
+    const TrimValue which =
+        (event->modifiers() & Qt::ShiftModifier) != 0 ? TrimValue::End : TrimValue::Begin;
+    emit trimValueChosen(which, SteppedTrimValue(which, m_session.Trim().Value(which),
+                                                 key == Qt::Key_Right || key == Qt::Key_PageDown,
+                                                 key == Qt::Key_PageUp || key == Qt::Key_PageDown,
+                                                 m_session.Overview().Reference()));
 }
 
 } // namespace zefrin

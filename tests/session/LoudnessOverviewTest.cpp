@@ -256,6 +256,34 @@ TEST(OverviewClicks, ColumnsBecomeTrimmingValues)
     }
 }
 
+// Keys on the overview move a point by a frame or a second; the end's value counts from the
+// end of the file, and no value goes below 0.
+TEST(OverviewClicks, KeysStepTheTrimmingValues)
+{
+    FrameHeader reference;
+    ASSERT_TRUE(DecodeFrameHeader(reference, test::SynthHeaderWord(test::SynthFrameShape{})));
+    const int32_t second = int32_t(SecondsToFrames(reference, 1));
+    ASSERT_EQ(second, 39); // 1152 samples at 44.1 kHz, rounded up
+    struct Case
+    {
+        TrimValue Which;
+        int32_t Value;
+        bool TowardsEnd, BySecond;
+        int32_t Expected;
+    };
+    const Case cases[] = {
+        {TrimValue::Begin, 100, true, false, 101}, {TrimValue::Begin, 100, false, false, 99},
+        {TrimValue::Begin, 100, true, true, 139},  {TrimValue::Begin, 10, false, true, 0},
+        {TrimValue::End, 100, true, false, 99},    {TrimValue::End, 100, false, true, 139},
+        {TrimValue::End, 0, true, false, 0},       {TrimValue::Begin, -1, true, false, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SteppedTrimValue(c.Which, c.Value, c.TowardsEnd, c.BySecond, reference),
+                  c.Expected)
+            << int(c.Which) << " " << c.Value << " " << c.TowardsEnd << c.BySecond;
+    }
+}
+
 // The preview cursor: the clip's frames start after its added silence and it rests at the
 // clip's ends.
 TEST(OverviewClicks, PreviewCursorFollowsTheClip)
