@@ -385,14 +385,7 @@ TEST(FrameScanner, ReservoirDepth)
 // third is not.
 TEST(FrameScanner, BadCrcIsCounted)
 {
-    struct Case
-    {
-        const char* Name;
-        uint8_t Version, Layer;
-        int Bitrate, Rate;
-        uint8_t Mode, ModeExtension;
-    };
-    const Case cases[] = {
+    const test::ProtectedStream cases[] = {
         {"Layer III joint stereo 128k 44.1k", 3, 1, 9, 0, 1, 0},
         {"Layer III MPEG-2 mono 64k 24k", 2, 1, 8, 1, 3, 0},
         {"Layer I mono 192k 44.1k", 3, 3, 6, 0, 3, 0},
@@ -406,17 +399,9 @@ TEST(FrameScanner, BadCrcIsCounted)
         {"Layer II mono 48k 32k (12 subbands)", 3, 2, 2, 2, 3, 0},
         {"Layer II MPEG-2 joint stereo bound 4, 96k 24k", 2, 2, 10, 1, 1, 0},
     };
-    for (const Case& c : cases) {
+    for (const test::ProtectedStream& c : cases) {
         SCOPED_TRACE(c.Name);
-        SynthFrameShape shape;
-        shape.Version = c.Version;
-        shape.Layer = c.Layer;
-        shape.BitrateIndex = c.Bitrate;
-        shape.SampleRateIndex = c.Rate;
-        shape.ChannelMode = c.Mode;
-        shape.ModeExtension = c.ModeExtension;
-        shape.Crc = true;
-        Bytes data = Frames(shape, 20);
+        Bytes data = Frames(c.Shape(), 20);
         const auto format = mpeg::ParseHeader(data.data());
         ASSERT_TRUE(format.has_value());
         const uint32_t length = format->FrameLength;
@@ -507,27 +492,16 @@ TEST(FrameScanner, EncodersCrcsAreRight)
 // made wrong, both find it.
 TEST(FrameScanner, LayerICrcsAgreeWithAnOutsideDecoder)
 {
-    struct Case
-    {
-        const char* Name;
-        int Bitrate, Rate;
-        uint8_t Mode;
-    };
-    const Case cases[] = {
-        {"mono 192k 44.1k", 6, 0, 3},
-        {"stereo 384k 48k", 12, 1, 0},
-        {"dual channel 256k 32k", 8, 2, 2},
+    // Layer bits 11: Layer I.
+    const test::ProtectedStream cases[] = {
+        {"mono 192k 44.1k", 3, 3, 6, 0, 3, 0},
+        {"stereo 384k 48k", 3, 3, 12, 1, 0, 0},
+        {"dual channel 256k 32k", 3, 3, 8, 2, 2, 0},
     };
     test::TempDir dir;
-    for (const Case& c : cases) {
+    for (const test::ProtectedStream& c : cases) {
         SCOPED_TRACE(c.Name);
-        SynthFrameShape shape;
-        shape.Layer = 3; // layer bits 11: Layer I
-        shape.BitrateIndex = c.Bitrate;
-        shape.SampleRateIndex = c.Rate;
-        shape.ChannelMode = c.Mode;
-        shape.Crc = true;
-        Bytes data = Frames(shape, 40);
+        Bytes data = Frames(c.Shape(), 40);
         const auto format = mpeg::ParseHeader(data.data());
         ASSERT_TRUE(format.has_value());
         const uint32_t length = format->FrameLength;

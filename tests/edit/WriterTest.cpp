@@ -855,31 +855,18 @@ TEST(WriterFrames, GainChangesOnlyGainFieldsAndMendsOnlyCorrectCrcs)
 // was wrong, and the saved file opens with that one bad CRC alone.
 TEST(WriterFrames, ProtectedLayerIAndIIFramesKeepTheirCrcs)
 {
-    struct Case
-    {
-        const char* Name;
-        uint8_t Version, Layer;
-        int Bitrate, Rate;
-        uint8_t Mode, ModeExtension;
-    };
-    const Case cases[] = {
+    const ProtectedStream cases[] = {
         {"Layer I joint stereo bound 8, 384k 44.1k", 3, 3, 12, 0, 1, 1},
         {"Layer I mono 128k 32k", 3, 3, 4, 2, 3, 0},
         {"Layer I MPEG-2 stereo 256k 24k", 2, 3, 14, 1, 0, 0},
         {"Layer II joint stereo bound 16, 192k 48k", 3, 2, 10, 1, 1, 3},
     };
     constexpr int32_t Broken = 7;
-    for (const Case& c : cases) {
+    for (const ProtectedStream& c : cases) {
         SCOPED_TRACE(c.Name);
         FileRecipe recipe;
         recipe.Frames = 40;
-        recipe.Shape.Version = c.Version;
-        recipe.Shape.Layer = c.Layer;
-        recipe.Shape.BitrateIndex = c.Bitrate;
-        recipe.Shape.SampleRateIndex = c.Rate;
-        recipe.Shape.ChannelMode = c.Mode;
-        recipe.Shape.ModeExtension = c.ModeExtension;
-        recipe.Shape.Crc = true;
+        recipe.Shape = c.Shape();
         Bytes source = BuildFile(recipe);
         const uint32_t length = mpeg::ParseHeader(source.data())->FrameLength;
         source[Broken * length + 5] ^= 0x21;

@@ -253,6 +253,19 @@ fs::path MakeMp3(const TempDir& dir, const std::string& name, const PcmShape& sh
     return EncodeWithLame(wav, dir / (name + ".mp3"), options);
 }
 
+SynthFrameShape ProtectedStream::Shape() const
+{
+    SynthFrameShape shape;
+    shape.Version = Version;
+    shape.Layer = Layer;
+    shape.BitrateIndex = Bitrate;
+    shape.SampleRateIndex = Rate;
+    shape.ChannelMode = Mode;
+    shape.ModeExtension = ModeExtension;
+    shape.Crc = true;
+    return shape;
+}
+
 uint32_t SynthHeaderWord(const SynthFrameShape& shape)
 {
     uint32_t raw = 0xE0FF;

@@ -114,6 +114,17 @@ struct SynthFrameShape
     bool SilentSideInfo = false; // all side information zero (no Huffman data)
     uint8_t ModeExtension = 0;   // joint stereo: the bound of Layers I and II
 };
+// A protected stream of the tables of CRC cases: its fields as raw header values.
+struct ProtectedStream
+{
+    const char* Name;
+    uint8_t Version, Layer;
+    int Bitrate, Rate;
+    uint8_t Mode, ModeExtension;
+
+    // The frame shape of the case, with a CRC.
+    SynthFrameShape Shape() const;
+};
 uint32_t SynthHeaderWord(const SynthFrameShape& shape);
 // One frame, laid out and given its CRC by the format's description (MpegReference.h), not by
 // the engine. Side information is filled with a non-zero pattern unless SilentSideInfo.
