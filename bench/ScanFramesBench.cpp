@@ -72,25 +72,39 @@ std::vector<uint8_t> SynthesiseStream(uint32_t frames, bool withCrc)
     return stream;
 }
 
+// The scanner with the default settings and a frame table sized to the stream, as the
+// command-line tool has them.
+struct Scanning
+{
+    const SettingsRecord Settings = DefaultSettings();
+    const MessageTexts Texts;
+    NullEventPump Pump;
+    const EngineContext Context{Settings, Texts, Pump};
+    StreamModel Model{StreamFrames + 16};
+
+    void Scan(const uint8_t* data, uint64_t size)
+    {
+        ScanFrames(Model, Context, data, size, 0);
+        benchmark::DoNotOptimize(Model.Info.FrameCount);
+    }
+
+    void Report(benchmark::State& state, size_t bytes) const
+    {
+        if (Model.Info.FrameCount < int32_t(StreamFrames) - 1)
+            state.SkipWithError("the scanner did not find the synthesised frames");
+        state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+    }
+};
+
 void BM_ScanFrames(benchmark::State& state)
 {
     const bool withCrc = state.range(0) != 0;
     const std::vector<uint8_t> stream = SynthesiseStream(StreamFrames, withCrc);
-    const SettingsRecord settings = DefaultSettings();
-    const MessageTexts texts;
-    NullEventPump pump;
-    const EngineContext context{settings, texts, pump};
-    // Sized to the file, as the command-line tool does.
-    StreamModel model(StreamFrames + 16);
-
-    for (auto _ : state) {
-        ScanFrames(model, context, stream.data(), uint32_t(stream.size()), 0);
-        benchmark::DoNotOptimize(model.Info.FrameCount);
-    }
-    if (model.Info.FrameCount < int32_t(StreamFrames) - 1)
-        state.SkipWithError("the scanner did not find the synthesised frames");
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(stream.size()));
-    state.counters["frames"] = double(model.Info.FrameCount);
+    Scanning scanning;
+    for (auto _ : state)
+        scanning.Scan(stream.data(), stream.size());
+    scanning.Report(state, stream.size());
+    state.counters["frames"] = double(scanning.Model.Info.FrameCount);
     state.counters["MB"] = double(stream.size()) / 1e6;
 }
 
@@ -133,19 +147,12 @@ const StreamFile& TheStreamFile()
 void BM_OpenAndScanMappedFile(benchmark::State& state)
 {
     const StreamFile& stream = TheStreamFile();
-    const SettingsRecord settings = DefaultSettings();
-    const MessageTexts texts;
-    NullEventPump pump;
-    const EngineContext context{settings, texts, pump};
-    StreamModel model(StreamFrames + 16);
+    Scanning scanning;
     for (auto _ : state) {
-        const SourceFile file = OpenAndMapFile(stream.Name(), false, false, texts, true);
-        ScanFrames(model, context, file.View, file.Size, 0);
-        benchmark::DoNotOptimize(model.Info.FrameCount);
+        const SourceFile file = OpenAndMapFile(stream.Name(), false, false, scanning.Texts, true);
+        scanning.Scan(file.View, file.Size);
     }
-    if (model.Info.FrameCount < int32_t(StreamFrames) - 1)
-        state.SkipWithError("the scanner did not find the synthesised frames");
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(stream.Size));
+    scanning.Report(state, stream.Size);
 }
 
 void BM_MapPopulated(benchmark::State& state)
