@@ -11,12 +11,10 @@
 set -euo pipefail
 
 cli="$(realpath "${1:?usage: compare-batch.sh PATH/TO/zefrin-cli}")"
-cache="${XDG_CACHE_HOME:-$HOME/.cache}/zefrin-bench"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 library="$cache/library-1000x10s"
-hour="$cache/sine-60min-128k.mp3"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$cache"
 
 if [[ ! -f "$library/0999.mp3" ]]; then
     echo "Making 1000 ten-second MP3s in $library (once)"
@@ -32,12 +30,6 @@ if [[ ! -f "$library/0999.mp3" ]]; then
     rm "$library.partial"/tone*.mp3
     rm -rf "$library"
     mv "$library.partial" "$library"
-fi
-if [[ ! -s "$hour" ]]; then
-    echo "Encoding a 60-minute test file into $cache (once)"
-    ffmpeg -v error -f lavfi -i "sine=frequency=440:duration=3600" -ac 2 -ar 44100 \
-        -c:a libmp3lame -b:a 128k "$hour.partial.mp3"
-    mv "$hour.partial.mp3" "$hour"
 fi
 
 # Every command must succeed before it is timed; the files in the page cache.

@@ -22,12 +22,11 @@ set -euo pipefail
 
 cli="$(realpath "${1:?usage: compare-page-cache.sh PATH/TO/zefrin-cli [OLDER]}")"
 older="${2:+$(realpath "$2")}"
-cache="${XDG_CACHE_HOME:-$HOME/.cache}/zefrin-bench"
-hour="$cache/sine-60min-128k.mp3"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 library="$cache/library-1000x10s"
 runs="${RUNS:-7}"
-[[ -s "$hour" && -f "$library/0999.mp3" ]] || {
-    echo "compare-page-cache.sh: run bench/compare-batch.sh first to make the test files" >&2
+[[ -f "$library/0999.mp3" ]] || {
+    echo "compare-page-cache.sh: run bench/compare-batch.sh first to make the library" >&2
     exit 1
 }
 work="$(mktemp -d "$cache/compare-page-cache.XXXXXX")"

@@ -18,19 +18,12 @@
 set -euo pipefail
 
 cli="$(realpath "${1:?usage: compare-save.sh PATH/TO/zefrin-cli}")"
-cache="${XDG_CACHE_HOME:-$HOME/.cache}/zefrin-bench"
-mkdir -p "$cache"
-file="$cache/sine-60min-128k.mp3"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+file="$hour"
 # The outputs go to a folder of this run's own, so that two runs never delete each other's.
 out="$(mktemp -d "$cache/compare-save-output.XXXXXX")"
 trap 'rm -rf "$out"' EXIT
 
-if [[ ! -s "$file" ]]; then
-    echo "Encoding a 60-minute test file into $cache (once)"
-    ffmpeg -v error -f lavfi -i "sine=frequency=440:duration=3600" -ac 2 -ar 44100 \
-        -c:a libmp3lame -b:a 128k "$file.partial.mp3"
-    mv "$file.partial.mp3" "$file"
-fi
 size=$(stat -c %s "$file")
 
 # 30 seconds trimmed at each end, in frames of 1152 samples at 44100 Hz (rounded up, as the

@@ -15,20 +15,13 @@
 set -euo pipefail
 
 cli="$(realpath "${1:?usage: compare-split.sh PATH/TO/zefrin-cli}")"
-cache="${XDG_CACHE_HOME:-$HOME/.cache}/zefrin-bench"
-mkdir -p "$cache"
-file="$cache/sine-60min-128k.mp3"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+file="$hour"
 out="$cache/compare-split-output"
 rm -rf "$out"
 mkdir -p "$out"
 trap 'rm -rf "$out"' EXIT
 
-if [[ ! -s "$file" ]]; then
-    echo "Encoding a 60-minute test file into $cache (once)"
-    ffmpeg -v error -f lavfi -i "sine=frequency=440:duration=3600" -ac 2 -ar 44100 \
-        -c:a libmp3lame -b:a 128k "$file.partial.mp3"
-    mv "$file.partial.mp3" "$file"
-fi
 size=$(stat -c %s "$file")
 
 # zefrin-cli takes the cue sheet beside the file and writes the tracks into a folder beside

@@ -9,14 +9,7 @@
 set -euo pipefail
 
 bench="$(realpath "${1:?usage: compare-window-keys.sh PATH/TO/bench-window-keys}")"
-cache="${XDG_CACHE_HOME:-$HOME/.cache}/zefrin-bench"
-hour="$cache/sine-60min-128k.mp3"
-mkdir -p "$cache"
-if [[ ! -s "$hour" ]]; then
-    ffmpeg -v error -f lavfi -i "sine=frequency=440:duration=3600" -ac 2 -ar 44100 \
-        -c:a libmp3lame -b:a 128k "$hour.partial.mp3"
-    mv "$hour.partial.mp3" "$hour"
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 out="$(xvfb-run -a -s "-screen 0 1280x1024x24" "$bench" "$hour")"
 echo "$out"

@@ -12,15 +12,8 @@ set -euo pipefail
 
 zefrin="$(realpath "${1:?usage: compare-window.sh PATH/TO/zefrin PATH/TO/zefrin-cli}")"
 cli="$(realpath "${2:?usage: compare-window.sh PATH/TO/zefrin PATH/TO/zefrin-cli}")"
-cache="${XDG_CACHE_HOME:-$HOME/.cache}/zefrin-bench"
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 file="$cache/window-16381-frames.mp3"
-hour="$cache/sine-60min-128k.mp3"
-mkdir -p "$cache"
-if [[ ! -s "$hour" ]]; then
-    ffmpeg -v error -f lavfi -i "sine=frequency=440:duration=3600" -ac 2 -ar 44100 \
-        -c:a libmp3lame -b:a 128k "$hour.partial.mp3"
-    mv "$hour.partial.mp3" "$hour"
-fi
 if [[ ! -s "$file" ]]; then
     # 16,381 audio frames of 1152 samples at 44.1 kHz: the encoder's delay and padding take
     # one frame, and its tag frame comes in front.
