@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <string_view>
 
 namespace zefrin {
@@ -151,12 +150,6 @@ std::string Latin1Bytes(const std::string& text)
     return bytes;
 }
 
-void PutField(Id3v1Bytes& record, size_t at, size_t length, const std::string& text)
-{
-    const std::string bytes = Latin1Bytes(text);
-    std::memcpy(record.data() + at, bytes.data(), std::min(length, bytes.size()));
-}
-
 uint8_t GenreNumber(const std::string& name)
 {
     for (int i = 0; i < GenreCount; ++i) {
@@ -271,20 +264,18 @@ Id3v1Bytes TrackId3v1Record(const CueSheet& sheet, size_t index, const SettingsR
                             const std::string& trackName)
 {
     const CueTrack& track = sheet.Tracks.at(index);
-    Id3v1Bytes record{};
-    std::memcpy(record.data(), "TAG", 3);
-    PutField(record, Id3v1Title.At, Id3v1Title.Size, track.Title);
-    PutField(record, Id3v1Artist.At, Id3v1Artist.Size,
-             track.Performer.empty() ? sheet.AlbumPerformer : track.Performer);
-    PutField(record, Id3v1Album.At, Id3v1Album.Size, sheet.AlbumTitle);
-    const std::string year = Year(sheet.Date);
-    if (year.empty())
-        std::memset(record.data() + Id3v1Year.At, ' ', 4);
-    else
-        std::memcpy(record.data() + Id3v1Year.At, year.data(), 4);
-    PutField(record, Id3v1Comment.At, Id3v1CommentBeforeTrack, sheet.Comment);
-    record[Id3v1TrackAt] = uint8_t(track.Number);
-    record[Id3v1GenreAt] = GenreNumber(sheet.Genre);
+    Id3v1Fields fields;
+    fields.Title = Latin1Bytes(track.Title);
+    fields.Artist = Latin1Bytes(track.Performer.empty() ? sheet.AlbumPerformer : track.Performer);
+    fields.Album = Latin1Bytes(sheet.AlbumTitle);
+    fields.Year = Year(sheet.Date);
+    fields.Comment = Latin1Bytes(sheet.Comment);
+    fields.Genre = GenreNumber(sheet.Genre);
+    fields.Track = track.Number;
+    // Texts padded with zeros; a missing year is four spaces, as a save writes it.
+    Id3v1Bytes record = RenderId3v1(fields, 0);
+    if (fields.Year.empty())
+        PutId3v1Year(record, 0);
 
     // The field updates of the ID3 settings, as a save applies them to a record it keeps.
     SettingsRecord keep = settings;

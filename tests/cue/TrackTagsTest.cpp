@@ -110,6 +110,12 @@ TEST(TrackId3v1Record, SheetFieldsInIso88591WithTrackNumberAndGenre)
     EXPECT_EQ(std::string(two.begin() + 33, two.begin() + 38), "Guest");
     EXPECT_EQ(two[126], 2);
 
+    // Without a date the year is four spaces.
+    CueSheet undated = sheet;
+    undated.Date.clear();
+    const std::array<uint8_t, 128> three = TrackId3v1Record(undated, 0, settings, "01.mp3");
+    EXPECT_EQ(std::string(three.begin() + 93, three.begin() + 97), "    ");
+
     // The ID3 settings' updates apply as on a save: the album always replaced.
     SettingsRecord update = settings;
     update.CheckBoxID3UpdateAlbumName = 1;
