@@ -75,6 +75,11 @@ OpenedFile::OpenedFile(const std::string& fileName, const SettingsRecord& settin
 {
     Session.SetEndingJudged(choices.JudgeEnding);
     Session.SetSyncNewFiles(choices.SyncNewFiles);
+    if (choices.HoldSaveLock)
+        Session.SetHoldSaveLock(true, [this, &err] {
+            Pump.Finish();
+            WriteWarning(err, "another save of this file is running; waiting for it to end");
+        });
     Pump.StartTask("Reading");
     Session.Open(FileToOpen(fileName, m_standardInput), Opening, OpeningSteps::None);
     Pump.Finish();

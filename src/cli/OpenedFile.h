@@ -47,6 +47,9 @@ struct OpeningChoices
 {
     bool JudgeEnding = true;   // decode the last frames to judge the ending
     bool SyncNewFiles = false; // --sync: new outputs are synced as well
+    // save --in-place: the file is locked for saving before it is read (EditSession::
+    // SetHoldSaveLock); a wait for another save is said on the error stream.
+    bool HoldSaveLock = false;
 };
 
 class OpenedFile

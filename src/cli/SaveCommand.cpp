@@ -240,7 +240,9 @@ const CommandDefinition& SaveCommandDefinition()
                 {"--in-place", nullptr,
                  "Save: rewrite FILE (renamed with its length when CheckBoxSave_WithTime is "
                  "on). A .wav file with a WAV header is only saved with --wav (keep the "
-                 "header), --mp3 (write it without) or --set CheckBoxSaveWAV=..."},
+                 "header), --mp3 (write it without) or --set CheckBoxSaveWAV=... FILE is "
+                 "locked from its reading until it is replaced: a second save of it waits, "
+                 "then edits what the first one wrote"},
                 {"--sync", nullptr,
                  "sync a new OUT to the disk before ending, as a file that replaces another "
                  "always is"},
@@ -306,6 +308,8 @@ int RunSaveCommand(const CliOptions& options, const SettingsRecord& settings, st
     OpeningChoices choices;
     choices.JudgeEnding = request.Trim.AutoTrim;
     choices.SyncNewFiles = options.Has("--sync");
+    // What is read must be what is replaced: a second save of the file waits for this one.
+    choices.HoldSaveLock = request.InPlace && !request.DryRun;
     OpenedFile file(options.Operands.at(0), chosen, err, progress, 0, choices);
     EditSession& session = file.Session;
 

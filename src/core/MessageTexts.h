@@ -84,6 +84,13 @@ inline constexpr size_t MessageStringCount = 17;
     X(SaveAsOverwritesSource,                                                                      \
       "'Save As' cannot overwrite to the source file - use 'Save' instead")                        \
     X(IsYourDiskFull, "Is your disk full?")                                                        \
+    X(NoAudioKept, "The trimming points keep no audio frame of the file: nothing was saved")       \
+    X(FolderNotWritable,                                                                           \
+      "Can't change file - the folder \"%s\" must be writable for a safe save (the new file is "   \
+      "written beside the old one, then takes its name). Save As (-o on the command line) "        \
+      "writes it to another folder")                                                               \
+    X(OtherNamesKeepOldContent,                                                                    \
+      "other names of this file keep the old content (%s links)")                                  \
     /* The volume group before the opened file's first volume analysis */                          \
     X(VolumeMaxUnknown, "?dB")                                                                     \
     X(OutputExists, "\"%s\" already exists")                                                     \
@@ -123,6 +130,7 @@ inline constexpr size_t MessageStringCount = 17;
     X(CantCreateFolder, "Can't create folder \"%s\"")                                              \
     X(FolderIsSymbolicLink, "The folder \"%s\" is a symbolic link")                                \
     X(CantCreateNamedFile, "Can't create file \"%s\"")                                             \
+    X(SplitUndone, "No track of the split was kept, and the folder is as it was before")           \
     X(FileTooLargeToRead, "The file \"%s\" is too large (more than %s KiB)")
 // clang-format on
 

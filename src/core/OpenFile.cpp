@@ -159,6 +159,7 @@ OpenResult OpenFile(StreamModel& model, const EngineContext& context, const std:
     model.Info.FileSize = int64_t(file.Size);
     model.Info.FileTimeSeconds = file.FileTimeSeconds;
     model.Info.FileTimeNanoseconds = file.FileTimeNanoseconds;
+    model.Info.Identity = file.Identity;
     // The mapping goes with `file`, and the busy mark with `busy`, on every way out.
     const BusyScope busy(model);
     AnalyseFile(model, context, fileName, file.View, file.Size, levels, result.Warnings);

@@ -105,6 +105,7 @@ SourceFile::SourceFile(SourceFile&& other) noexcept
     , Size(other.Size)
     , FileTimeSeconds(other.FileTimeSeconds)
     , FileTimeNanoseconds(other.FileTimeNanoseconds)
+    , Identity(other.Identity)
     , m_guard(other.m_guard)
     , m_borrowed(other.m_borrowed)
 {
@@ -122,6 +123,7 @@ SourceFile& SourceFile::operator=(SourceFile&& other) noexcept
         Size = other.Size;
         FileTimeSeconds = other.FileTimeSeconds;
         FileTimeNanoseconds = other.FileTimeNanoseconds;
+        Identity = other.Identity;
         m_guard = other.m_guard;
         m_borrowed = other.m_borrowed;
         other.View = nullptr;
@@ -190,6 +192,7 @@ SourceFile OpenAndMapFile(const std::string& name, bool writable, bool wantTime,
     if (wantTime) {
         file.FileTimeSeconds = st.st_mtim.tv_sec;
         file.FileTimeNanoseconds = st.st_mtim.tv_nsec;
+        file.Identity = IdentityOf(st);
     }
     // An empty mapping cannot be made.
     const auto size = uint64_t(st.st_size);
@@ -230,6 +233,7 @@ SourceFile OpenAndReadFile(const std::string& name, bool wantTime, const Message
     if (wantTime) {
         file.FileTimeSeconds = st.st_mtim.tv_sec;
         file.FileTimeNanoseconds = st.st_mtim.tv_nsec;
+        file.Identity = IdentityOf(st);
     }
     if (buffer.size() < size)
         buffer.resize(size_t(size));

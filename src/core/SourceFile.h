@@ -4,6 +4,7 @@
 // shrinks under a command is the user's business, not an internal fault.
 #pragma once
 
+#include "FileIdentity.h"
 #include "MessageTexts.h"
 
 #include <cstdint>
@@ -36,6 +37,7 @@ class SourceFile
     uint64_t Size = 0;
     int64_t FileTimeSeconds = 0; // last-write time, when asked for
     int64_t FileTimeNanoseconds = 0;
+    FileIdentity Identity; // with the time, when asked for
 
   private:
     friend SourceFile OpenAndMapFile(const std::string&, bool, bool, const MessageTexts&, bool);

@@ -3,6 +3,7 @@
 // by whoever opens files (the main window, the command-line tool), passed by reference.
 #pragma once
 
+#include "FileIdentity.h"
 #include "FrameHeader.h"
 #include "Id3v1Tag.h"
 #include "Id3v2Tag.h"
@@ -86,6 +87,7 @@ struct StreamInfo
     int64_t FileSize = 0;
     int64_t FileTimeSeconds = 0; // last-write time of the opened file
     int64_t FileTimeNanoseconds = 0;
+    FileIdentity Identity; // of the opened file, with the size and time above
     FrameHeader SeekFrameHeader;
     FrameHeader SilentFrameHeader;
     std::array<uint8_t, ExtraInfoFrameSize> SilentFrame{};

@@ -40,6 +40,15 @@ std::string NameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The folder of a path, "." for a bare name.
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // The file a name leads to, links followed, so that Save replaces the file itself and not a
 // symbolic link to it.
 std::string ResolvedPath(const std::string& name, const MessageTexts& texts)
@@ -135,7 +144,8 @@ class Writer
     void Produce(OutputSink& sink);
     int64_t ProduceFile(int handle);
     void UpdateModel();
-    bool SourceAsOpened(int64_t size, int64_t seconds, int64_t nanoseconds) const;
+    bool SourceAsOpened(int64_t size, int64_t seconds, int64_t nanoseconds,
+                        const FileIdentity& identity) const;
 
     StreamModel& m_model;
     StreamInfo& m_info;
@@ -165,6 +175,7 @@ class Writer
     std::vector<uint16_t> m_newCrcs; // CRCs the frames carry after the save, for the model
     int64_t m_savedTimeSeconds = 0;  // the modification time of the saved file
     int64_t m_savedTimeNanoseconds = 0;
+    FileIdentity m_savedIdentity;
 };
 
 void Writer::CheckParameters() const
@@ -409,11 +420,13 @@ int64_t Writer::ProduceFile(int handle)
     return sink.Count();
 }
 
-// The size and modification time that the opening saw.
-bool Writer::SourceAsOpened(int64_t size, int64_t seconds, int64_t nanoseconds) const
+// The file the opening read, as it was then: the same device and inode, size, modification
+// and change time. A save that preserves the date and keeps the size changes only the last.
+bool Writer::SourceAsOpened(int64_t size, int64_t seconds, int64_t nanoseconds,
+                            const FileIdentity& identity) const
 {
     return size == m_info.FileSize && seconds == m_info.FileTimeSeconds &&
-           nanoseconds == m_info.FileTimeNanoseconds;
+           nanoseconds == m_info.FileTimeNanoseconds && SameVersion(identity, m_info.Identity);
 }
 
 void Writer::UpdateModel()
@@ -521,7 +534,7 @@ WriteResult Writer::Run()
         if (m_source.View == nullptr)
             throw Error(m_context.Texts.CantOpenSourceFile);
         if (!SourceAsOpened(int64_t(m_source.Size), m_source.FileTimeSeconds,
-                            m_source.FileTimeNanoseconds))
+                            m_source.FileTimeNanoseconds, m_source.Identity))
             throw Error(m_context.Texts.FileChanged);
         // Frames whose gain changes are read through the mapping, all of them when the
         // amplification changes; the others go from file to file in the kernel.
@@ -558,6 +571,13 @@ WriteResult Writer::Run()
             if (writable < 0)
                 RaiseWithSystemError(m_context.Texts.MessageStrings[MessageStringAccessDenied]);
             close(writable);
+            // The new file is made beside the old one: a file the user may write in a folder
+            // he may not is no reason to write into the file itself, where a failure would
+            // leave it half old, half new.
+            const std::string folder = FolderOf(target);
+            if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0 &&
+                (errno == EACCES || errno == EPERM))
+                throw Error(FormatText(m_context.Texts.FolderNotWritable, {folder}));
             output =
                 std::make_unique<NewFile>(AT_FDCWD, target, m_context.Texts.CantChangeFile,
                                           m_context.Texts.NotRegularFile, original.st_mode & 07777);
@@ -590,7 +610,8 @@ WriteResult Writer::Run()
         {
         };
         if (m_source.Shrunk() || stat(m_p.SourceName.c_str(), &now) != 0 ||
-            !SourceAsOpened(int64_t(now.st_size), now.st_mtim.tv_sec, now.st_mtim.tv_nsec))
+            !SourceAsOpened(int64_t(now.st_size), now.st_mtim.tv_sec, now.st_mtim.tv_nsec,
+                            IdentityOf(now)))
             throw Error(m_context.Texts.FileChanged);
         if (m_p.ReplaceExisting)
             output->Commit();
@@ -601,6 +622,7 @@ WriteResult Writer::Run()
         if (m_inPlace && stat(m_p.SourceName.c_str(), &now) == 0) {
             m_savedTimeSeconds = now.st_mtim.tv_sec;
             m_savedTimeNanoseconds = now.st_mtim.tv_nsec;
+            m_savedIdentity = IdentityOf(now);
         }
     } catch (const SystemError& failure) {
         // The question only helps where the disk is the cause; after "Permission denied" or
@@ -638,6 +660,7 @@ WriteResult Writer::Run()
         m_info.FileSize = result.BytesWritten;
         m_info.FileTimeSeconds = m_savedTimeSeconds;
         m_info.FileTimeNanoseconds = m_savedTimeNanoseconds;
+        m_info.Identity = m_savedIdentity;
         result.ModelUpdated = true;
     }
     return result;

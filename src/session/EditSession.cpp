@@ -114,6 +114,9 @@ CommandOutcome EditSession::Open(const std::string& fileName, SessionQuestions& 
     m_fileName = fileName;
     m_opened = OpenResult{};
     ++m_informationRevision;
+    m_saveLock.Release();
+    if (m_holdSaveLock)
+        m_saveLock = TakeSaveLock();
     DecoderLevelAnalyser levels(*m_decoder);
     m_opened = OpenFile(*m_model, Context(), fileName, levels);
     m_open = true;
@@ -158,6 +161,7 @@ CommandOutcome EditSession::Close()
         return CommandOutcome::NotOpen;
     m_overview.Clear();
     m_open = false;
+    m_saveLock.Release();
     ++m_informationRevision;
     m_levelsFor.reset();
     m_normalisation.MarkerShown = false;
@@ -378,6 +382,12 @@ SaveOutcome EditSession::Write(const std::string& destName, bool replaceExisting
     outcome.OutputFrameCount = m_state.OutputFrameCount;
     m_overview.Stop();
     try {
+        // Save replaces the file it read: no other save of it may run meanwhile. The lock of
+        // the replaced file guards nothing afterwards.
+        SaveLock saving;
+        if (destName.empty() && !m_saveLock.Held())
+            saving = TakeSaveLock();
+        const SaveLock heldSinceOpening = destName.empty() ? std::move(m_saveLock) : SaveLock();
         outcome.Written = WriteEditedFile(*m_model, Context(), m_state, parameters);
     } catch (...) {
         // The writer's CloseAfterwards holds on failure too.
@@ -403,15 +413,42 @@ SaveOutcome EditSession::Write(const std::string& destName, bool replaceExisting
     return outcome;
 }
 
-// Save and Save As run only on an open file and while nothing else runs.
+// Save and Save As run only on an open file and while nothing else runs, and never write a
+// file without audio.
 std::optional<SaveOutcome> EditSession::SaveRefusal() const
 {
     const CommandOutcome outcome = Refusal();
-    if (outcome == CommandOutcome::Done)
+    if (outcome == CommandOutcome::Done) {
+        CheckSaveKeepsAudio();
         return std::nullopt;
+    }
     SaveOutcome refused;
     refused.Outcome = outcome;
     return refused;
+}
+
+SaveLock EditSession::TakeSaveLock()
+{
+    const BusyScope busy(*m_model);
+    return SaveLock::Take(m_fileName, [this](bool first) {
+        if (first && m_lockWaitNotice)
+            m_lockWaitNotice();
+        m_pump.ProcessMessages();
+        if (m_model->StopRequested)
+            throw Error(m_texts.StoppedAtUserRequest);
+    });
+}
+
+void EditSession::CheckSaveKeepsAudio() const
+{
+    if (!m_open)
+        return;
+    const EditControls controls = Controls();
+    // Points that are not valid make no save at all (NotValid), not a refusal.
+    if (controls.Begin < 0 || controls.End < 0)
+        return;
+    if (int64_t(m_model->Info.FrameCount) - controls.Begin - controls.End <= 0)
+        throw Error(m_texts.NoAudioKept);
 }
 
 SaveOutcome EditSession::Save(SessionQuestions& questions)
@@ -432,7 +469,12 @@ SaveOutcome EditSession::Save(SessionQuestions& questions)
         outcome.Outcome = CommandOutcome::Declined;
         return outcome;
     }
-    return Write({});
+    // A new file takes the name: the file's other names (hard links) keep what it was.
+    const uint64_t links = m_model->Info.Identity.Links;
+    outcome = Write({});
+    if (outcome.Outcome == CommandOutcome::Done && !outcome.Written.NothingToChange && links > 1)
+        questions.Warn(FormatText(m_texts.OtherNamesKeepOldContent, {std::to_string(links)}));
+    return outcome;
 }
 
 SaveOutcome EditSession::PredictSave(std::optional<bool> wav) const

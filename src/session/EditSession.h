@@ -12,6 +12,7 @@
 #include "audio/VolumeAnalysis.h"
 #include "core/EngineContext.h"
 #include "core/OpenFile.h"
+#include "core/SaveLock.h"
 #include "core/StreamModel.h"
 #include "cue/CueSheetGenerator.h"
 #include "cue/CueSplitter.h"
@@ -23,6 +24,7 @@
 #include "session/Preview.h"
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -176,6 +178,11 @@ class EditSession
     // and applies it when the operation has ended.
     CommandOutcome ApplySettings(const SettingsRecord& settings, SessionQuestions& questions);
 
+    // Raises NoAudioKept when the trimming points leave no frame of the file's audio: added
+    // silence, the incomplete tail or a seek frame alone make no file worth writing, and a
+    // Save would destroy the audio. Save, Save As and PredictSave ask it before anything else,
+    // the window before it shows the Save As dialog.
+    void CheckSaveKeepsAudio() const;
     // MenuSaveClick.
     SaveOutcome Save(SessionQuestions& questions);
     // MenuSaveAsClick after the dialog: `destName` chosen, `wav` the dialog's file type when
@@ -251,6 +258,16 @@ class EditSession
     void SetFrameTableCapacity(uint32_t capacity) { m_capacity = capacity; }
     // New output files are synced too, not only those that replace a file.
     void SetSyncNewFiles(bool sync) { m_syncNewFiles = sync; }
+    // true: the next openings lock the file for saving (SaveLock) before they read it, and
+    // hold the lock until the next Save ends, the file is closed or another is opened: for
+    // whoever opens a file only to save it in place, so that what it read is what it replaces.
+    // Otherwise (the window) a Save locks the file only while it saves. `waitNotice` is called
+    // once when a lock has to wait for another save of the file.
+    void SetHoldSaveLock(bool hold, std::function<void()> waitNotice = {})
+    {
+        m_holdSaveLock = hold;
+        m_lockWaitNotice = std::move(waitNotice);
+    }
     // false: the next openings leave out the decoding of the last frames that judges the
     // ending (and, with the aggressive trim, marks the silent ones); for commands that read
     // neither. The information then shows no ending.
@@ -297,6 +314,12 @@ class EditSession
     OpenResult m_opened;
     uint64_t m_informationRevision = 0;
     void ShowTrackPoints(const std::pair<int32_t, int32_t>& points);
+    // The save lock of the opened file, waiting as long as another save holds it; Esc (the
+    // pump's stop request) ends the wait with StoppedAtUserRequest.
+    SaveLock TakeSaveLock();
+    bool m_holdSaveLock = false;
+    std::function<void()> m_lockWaitNotice;
+    SaveLock m_saveLock; // held from the opening when m_holdSaveLock
     void ResetNormalisation();
     void ShowNormalisation(const NormalisationResult& found);
     // The controls as an opening leaves them: amplification at its default, fades at 0 when

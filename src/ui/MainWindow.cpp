@@ -574,6 +574,8 @@ void MainWindow::MenuSaveAsClick()
     if (m_session->Refusal() != CommandOutcome::Done)
         return;
     Command([&] {
+        // A result without audio is refused before a name is asked for.
+        m_session->CheckSaveKeepsAudio();
         const int preset = m_session->PresetWav() ? SaveFilterWav : 1;
         const std::optional<SaveChoice> choice = m_dialogs.SaveFileName(
             this, m_dialogTexts.SaveDialogTitle,

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <unistd.h>
 
 namespace zefrin {
 namespace {
@@ -487,6 +488,133 @@ TEST_F(SaveCommand, DryRunPredictsTheSaveAndWritesNothing)
         fs::remove(m_dir / "new.mp3");
         fs::remove(folder / "song.mp3");
     }
+}
+
+// A save that would keep no frame of the audio writes nothing and fails, whatever the trimming
+// points came from; a batch goes on with the other files and fails at the end.
+TEST_F(SaveCommand, ASaveThatKeepsNoAudioIsRefusedAndABatchGoesOn)
+{
+    const std::string refusal =
+        "The trimming points keep no audio frame of the file: nothing was saved";
+    const fs::path out = m_dir / "out.mp3";
+    for (const std::string& points :
+         {"--begin " + std::to_string(s_frames), "--end " + std::to_string(s_frames),
+          "--begin 10 --end " + std::to_string(s_frames - 10)}) {
+        SCOPED_TRACE(points);
+        const CommandResult refused =
+            RunCli("save " + points + " -o " + Q(out) + " " + Q(s_source));
+        EXPECT_EQ(refused.ExitCode, 1);
+        EXPECT_NE(refused.Err.find(refusal), std::string::npos) << refused.Err;
+        EXPECT_FALSE(fs::exists(out));
+    }
+
+    // A file of digital silence has no frame left after the silence is trimmed.
+    const fs::path music = m_dir / "music";
+    fs::create_directory(music);
+    test::PcmShape silence;
+    silence.Seconds = 2.0;
+    silence.Amplitude = 0;
+    test::TempDir work;
+    fs::copy_file(test::MakeMp3(work, "silent", silence, "-b 128"), music / "a-silent.mp3");
+    const test::Bytes silent = test::ReadFileBytes(music / "a-silent.mp3");
+    fs::copy_file(s_source, music / "b-tone.mp3");
+    const CommandResult batch = RunCli("save --auto-trim --in-place " + Q(music));
+    EXPECT_EQ(batch.ExitCode, 1);
+    EXPECT_NE(batch.Err.find("zefrin-cli: " + (music / "a-silent.mp3").string() + ": " + refusal),
+              std::string::npos)
+        << batch.Err;
+    EXPECT_EQ(test::ReadFileBytes(music / "a-silent.mp3"), silent);
+    EXPECT_LT(test::FfprobePacketCount(music / "b-tone.mp3"), s_frames);
+}
+
+// Off by default in the window's tradition, CheckBoxNoExtraInfoInMPEG2 leaves an MPEG-2
+// output without its "Xing"/"Info" frame, so that players may misjudge its length and seamless
+// cuts cannot be hidden: the tool says so once, naming the setting.
+TEST_F(SaveCommand, AnMpeg2FileLosingItsExtraInformationFrameIsWarnedOfOnce)
+{
+    test::PcmShape pcm;
+    pcm.SampleRate = 22050;
+    pcm.Seconds = 2.0;
+    const fs::path mpeg2 = test::MakeMp3(m_dir, "mpeg2", pcm, "-b 64");
+    ASSERT_FALSE(mpeg2.empty());
+    const fs::path out = m_dir / "out.mp3";
+    struct Case
+    {
+        std::string Options;
+        const char* Said; // in the one warning; nullptr: no warning
+    };
+    const Case cases[] = {
+        {"", "the extra-information frame of this MPEG-2 file is left out"},
+        {"--seamless --begin 10", "and --seamless is ignored"},
+        {"--set CheckBoxNoExtraInfoInMPEG2=0 --seamless --begin 10", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Options);
+        const CommandResult r = RunCli("save " + c.Options + " -o " + Q(out) + " " + Q(mpeg2));
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+        size_t warnings = 0;
+        for (const std::string& line : test::Lines(r.Err))
+            warnings += line.starts_with("warning: ") ? 1 : 0;
+        EXPECT_EQ(warnings, c.Said != nullptr ? 1u : 0u) << r.Err;
+        if (c.Said != nullptr) {
+            EXPECT_NE(r.Err.find("warning: CheckBoxNoExtraInfoInMPEG2 is on: "), std::string::npos)
+                << r.Err;
+            EXPECT_NE(r.Err.find(c.Said), std::string::npos) << r.Err;
+        }
+        fs::remove(out);
+    }
+}
+
+// Save puts a new file in the old one's place: its other names (hard links) keep the old
+// content, which is said; and the folder must take the new file, which is said instead of a
+// "Permission denied" about a file the user may write.
+TEST_F(SaveCommand, SaveInPlaceTellsOfOtherNamesAndOfAFolderItCannotWrite)
+{
+    const fs::path file = Copy("song.mp3");
+    const fs::path other = m_dir / "other name.mp3";
+    fs::create_hard_link(file, other);
+    const CommandResult linked = RunCli("save --in-place --gain 1 " + Q(file));
+    ASSERT_EQ(linked.ExitCode, 0) << linked.Err;
+    EXPECT_EQ(linked.Err, "warning: other names of this file keep the old content (2 links)\n");
+    EXPECT_EQ(test::ReadFileBytes(other), s_sourceBytes);
+    EXPECT_NE(test::ReadFileBytes(file), s_sourceBytes);
+    // The saved file has a name of its own now: nothing more to say.
+    const CommandResult alone = RunCli("save --json --in-place --gain 1 " + Q(file));
+    ASSERT_EQ(alone.ExitCode, 0) << alone.Err;
+    EXPECT_EQ(JsonMember(alone.Out, "Warnings"), "[]");
+
+    // Root writes into any folder: as root the tool runs as nobody.
+    std::string runAs;
+    if (geteuid() == 0) {
+        if (!fs::exists("/usr/bin/setpriv"))
+            GTEST_SKIP() << "root writes into every folder, and setpriv is missing";
+        fs::permissions(m_dir.Path(), fs::perms::owner_all | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read |
+                                          fs::perms::others_exec);
+        runAs = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
+    const fs::path locked = m_dir / "locked";
+    fs::create_directory(locked);
+    const fs::path song = locked / "song.mp3";
+    fs::copy_file(s_source, song);
+    fs::permissions(song, fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec |
+                                             fs::perms::others_exec));
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
+    const CommandResult refused =
+        test::RunCommand(runAs + test::CliProgram() + " save --in-place --gain 1 " + Q(song));
+    fs::permissions(locked, fs::perms::owner_all);
+    EXPECT_EQ(refused.ExitCode, 1);
+    EXPECT_NE(refused.Err.find("Can't change file - the folder \"" +
+                               fs::canonical(locked).string() +
+                               "\" must be writable for a safe save"),
+              std::string::npos)
+        << refused.Err;
+    EXPECT_NE(refused.Err.find("Save As (-o on the command line)"), std::string::npos)
+        << refused.Err;
+    EXPECT_EQ(refused.Err.find("Permission denied"), std::string::npos) << refused.Err;
+    EXPECT_EQ(test::ReadFileBytes(song), s_sourceBytes);
 }
 
 } // namespace

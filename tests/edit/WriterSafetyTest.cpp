@@ -9,10 +9,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace zefrin;
@@ -37,10 +39,14 @@ bool IsRoot()
 // differs from the original everywhere, so any mix of the two shows.
 struct EditedSong
 {
-    explicit EditedSong(const FileRecipe& recipe)
+    // `beforeOpening` changes the file as the user had before opening it (its permissions).
+    explicit EditedSong(const FileRecipe& recipe,
+                        const std::function<void(const fs::path&)>& beforeOpening = {})
     {
         Original = BuildFile(recipe);
         WriteFileBytes(Path, Original);
+        if (beforeOpening)
+            beforeOpening(Path);
         Session.Open(Path);
         Session.Controls.Begin = 4;
         Session.Controls.Amplification = 2;
@@ -195,11 +201,12 @@ TEST(WriterSafety, FullDiskLeavesTheOriginal)
 
 TEST(WriterSafety, ReadOnlyFolderLeavesTheOriginal)
 {
-    EditedSong song(TaggedSong(200));
     // The file may be written, its folder not. Root may write anything, so the save runs in a
     // child that gives root up.
-    fs::permissions(song.Path, fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
-                                   ~fs::perms::others_exec);
+    EditedSong song(TaggedSong(200), [](const fs::path& path) {
+        fs::permissions(path, fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                                  ~fs::perms::others_exec);
+    });
     fs::permissions(song.Dir.Path(), fs::perms::owner_read | fs::perms::owner_exec |
                                          fs::perms::group_read | fs::perms::group_exec |
                                          fs::perms::others_read | fs::perms::others_exec);
@@ -210,15 +217,19 @@ TEST(WriterSafety, ReadOnlyFolderLeavesTheOriginal)
         return ErrorText([&] { song.Session.Save(); });
     });
     fs::permissions(song.Dir.Path(), fs::perms::owner_all);
-    EXPECT_EQ(text, std::string("Can't change file - ") + std::strerror(EACCES));
+    // Not "Permission denied" about a file the user may write: the folder is named, and
+    // where else to save.
+    EXPECT_EQ(text, FormatText(song.Session.Texts.FolderNotWritable,
+                               {fs::canonical(song.Dir.Path()).string()}));
     song.ExpectOriginalKept("read-only folder");
 }
 
 TEST(WriterSafety, ReadOnlyFileIsNotReplaced)
 {
-    EditedSong song(TaggedSong(200));
-    fs::permissions(song.Path,
-                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EditedSong song(TaggedSong(200), [](const fs::path& path) {
+        fs::permissions(path,
+                        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    });
     // Root may write any file, so the save runs in a child that gives root up; the folder
     // stays writable for it, only the file is read-only.
     fs::permissions(song.Dir.Path(), fs::perms::all);
@@ -282,9 +293,19 @@ TEST(WriterSafety, KilledSaveLeavesTheOldOrTheNewFile)
     const timespec opened[2] = {{0, UTIME_OMIT},
                                 {time_t(song.Session.Model->Info.FileTimeSeconds),
                                  long(song.Session.Model->Info.FileTimeNanoseconds)}};
-    for (const Moment& moment : moments) {
+    const auto restore = [&] {
         WriteFileBytes(song.Path, song.Original);
         utimensat(AT_FDCWD, song.Path.c_str(), opened, 0);
+        // Its change time cannot be put back: the session takes the file as it is now for the
+        // one it opened.
+        struct stat restored
+        {
+        };
+        ASSERT_EQ(stat(song.Path.c_str(), &restored), 0);
+        song.Session.Model->Info.Identity = IdentityOf(restored);
+    };
+    for (const Moment& moment : moments) {
+        restore();
         const std::string name = "pump call " + std::to_string(moment.PumpCall) + ", " +
                                  std::to_string(moment.Percent) + "%";
         KilledWrite(song.Session, save, moment.PumpCall, whole * moment.Percent / 100);
@@ -303,8 +324,7 @@ TEST(WriterSafety, KilledSaveLeavesTheOldOrTheNewFile)
     RecordProperty("KilledWithOldFile", oldCount);
     RecordProperty("KilledWithNewFile", newCount);
     RecordProperty("TemporaryFilesLeft", leftOver);
-    WriteFileBytes(song.Path, song.Original);
-    utimensat(AT_FDCWD, song.Path.c_str(), opened, 0);
+    restore();
     KilledWrite(song.Session, save, 0, std::chrono::microseconds(-1));
     EXPECT_TRUE(FileHolds(song.Path, expected));
     EXPECT_TRUE(HiddenFiles(song.Dir.Path()).empty());

@@ -8,9 +8,13 @@
 #include "settings/SettingsTable.h"
 #include "support/TestSupport.h"
 
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zefrin {
 namespace {
@@ -418,6 +422,86 @@ TEST_F(EditSessionTest, SaveAsksItsQuestionsAndANoEndsIt)
     EXPECT_EQ(saved.Outcome, CommandOutcome::Done);
     EXPECT_NE(test::ReadFileBytes(song), original);
     EXPECT_EQ(int64_t(fs::file_size(song)), saved.PredictedSize);
+}
+
+// Trimming points that keep no frame would leave a file of added silence, a seek frame or
+// nothing: Save and Save As refuse before any question whose Yes would destroy the audio.
+TEST_F(EditSessionTest, ASaveThatKeepsNoAudioFrameIsRefusedBeforeAnyQuestion)
+{
+    const fs::path song = Song();
+    Settings.CheckBoxOverwriteAsk = 1;
+    Settings.CheckBoxCloseAfterSave = 0;
+    Settings.ComboBoxAddSilenceBeginning = 5;
+    Settings.ComboBoxAddSilenceEnd = 5;
+    auto session = MakeSession();
+    ASSERT_EQ(session->Open(song.string(), Questions, OpeningSteps::None), CommandOutcome::Done);
+    const int32_t frames = session->Model().Info.FrameCount;
+    const test::Bytes original = test::ReadFileBytes(song);
+    const fs::path out = m_dir / "out.mp3";
+
+    const std::pair<int32_t, int32_t> nothingKept[] = {{frames, 0}, {0, frames}, {10, frames - 10}};
+    for (const auto& [begin, end] : nothingKept) {
+        SCOPED_TRACE(std::to_string(begin) + ", " + std::to_string(end));
+        session->Trim().SetFrames(TrimValue::Begin, begin);
+        session->Trim().SetFrames(TrimValue::End, end);
+        ASSERT_EQ(session->Controls().Begin + session->Controls().End, frames);
+        EXPECT_EQ(test::ErrorText([&] { session->Save(Questions); }), m_texts.NoAudioKept);
+        EXPECT_EQ(test::ErrorText([&] { session->SaveAs(out.string()); }), m_texts.NoAudioKept);
+        EXPECT_EQ(test::ErrorText([&] { session->PredictSave(); }), m_texts.NoAudioKept);
+    }
+    EXPECT_TRUE(Questions.Asked.empty());
+    EXPECT_EQ(test::ReadFileBytes(song), original);
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_TRUE(session->IsOpen());
+
+    // One frame is a file.
+    session->Trim().SetFrames(TrimValue::End, frames - 11);
+    EXPECT_EQ(session->SaveAs(out.string()).Outcome, CommandOutcome::Done);
+}
+
+// The window keeps a file open without a lock and locks it only to save it: a save another
+// program runs meanwhile is waited for (Esc ends the wait), and what it wrote is never
+// overwritten with an edit of the older content.
+TEST_F(EditSessionTest, SaveWaitsForAnotherSaveOfTheFileAndNeverOverwritesItsResult)
+{
+    const fs::path song = Song();
+    Settings.CheckBoxCloseAfterSave = 0;
+    auto session = MakeSession();
+    ASSERT_EQ(session->Open(song.string(), Questions, OpeningSteps::None), CommandOutcome::Done);
+    session->SetVolume(2, 0, 0);
+
+    // Another save holds the lock: Esc while the window waits ends the save.
+    const int other = open(song.c_str(), O_RDONLY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
+    const test::Bytes original = test::ReadFileBytes(song);
+    Pump.Calls = 0;
+    Pump.At = 3;
+    Pump.Work = [&] { session->RequestStop(); };
+    EXPECT_EQ(test::ErrorText([&] { session->Save(Questions); }), m_texts.StoppedAtUserRequest);
+    EXPECT_FALSE(session->Busy());
+    EXPECT_EQ(test::ReadFileBytes(song), original);
+
+    // The other save puts its result in place, with the size and date of the original, and
+    // ends: the window's save then finds another file than the one it read.
+    Pump.Calls = 0;
+    Pump.Work = [&] {
+        test::Bytes result = original;
+        result[result.size() / 2] ^= 0xFF;
+        const fs::path written = m_dir / "other-save.tmp";
+        test::WriteFileBytes(written, result);
+        struct stat before
+        {
+        };
+        stat(song.c_str(), &before);
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        utimensat(AT_FDCWD, written.c_str(), times, 0);
+        fs::rename(written, song);
+        close(other);
+    };
+    EXPECT_EQ(test::ErrorText([&] { session->Save(Questions); }), m_texts.FileChanged);
+    EXPECT_NE(test::ReadFileBytes(song), original);
+    EXPECT_EQ(fs::file_size(song), original.size());
 }
 
 TEST_F(EditSessionTest, SaveAsWithTheOtherFileTypeWritesItAndLeavesThePresetAlone)

@@ -582,6 +582,39 @@ class MainWindowTest : public QObject
         QVERIFY(Control<QAction>(window.get(), "MenuOpen")->isEnabled());
     }
 
+    // F5 can set the end onto the begin: nothing of the audio is left, and Save and Save As
+    // refuse with a message instead of asking a question whose Yes would destroy the file.
+    void saveThatKeepsNoAudioIsRefused()
+    {
+        WriteUserSetting("CheckBoxOverwriteAsk", -1);
+        test::TempDir folder;
+        const std::filesystem::path song = folder / "song.mp3";
+        std::filesystem::copy_file(m_layer3, song);
+        const test::Bytes original = test::ReadFileBytes(song);
+        ScriptedDialogs dialogs;
+        auto window = ShowWindow(dialogs);
+        OpenThroughMenu(*window, dialogs, song);
+        auto* begin = Control<QSpinBox>(window.get(), "SpinEdit_F_begin");
+        begin->setValue(0);
+        QTest::keyClick(begin, Qt::Key_F5);
+        QCOMPARE(Control<QSpinBox>(window.get(), "SpinEdit_F_end")->value(),
+                 window->Session().Model().Info.FrameCount);
+
+        Control<QAction>(window.get(), "MenuSave")->trigger();
+        Control<QAction>(window.get(), "MenuSaveAs")->trigger();
+        QCOMPARE(dialogs.Boxes.size(), 2);
+        for (const ScriptedDialogs::Box& box : dialogs.Boxes) {
+            QCOMPARE(box.Text, QStringLiteral("The trimming points keep no audio frame of the "
+                                              "file: nothing was saved."));
+            QCOMPARE(box.Icon, QMessageBox::Critical);
+            QCOMPARE(box.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        }
+        QVERIFY(dialogs.SaveRequests.isEmpty());
+        QVERIFY(test::ReadFileBytes(song) == original);
+        QCOMPARE(test::Listing(folder.Path()), std::vector<std::string>{"song.mp3"});
+        QVERIFY(window->Session().IsOpen());
+    }
+
     // The position and the active trim page come from the per-user store and go back to it.
     void positionAndTrimPagePersist()
     {
