@@ -2,6 +2,7 @@
 
 #include "core/FrameHeader.h"
 #include "edit/Fades.h"
+#include "edit/SeekFrame.h"
 #include "edit/SilenceDetection.h"
 #include "session/EditSession.h"
 #include "settings/AppTables.h"
@@ -281,6 +282,26 @@ SettingsRecord WithSeamlessOption(const CliOptions& options, const SettingsRecor
     if (options.Has("--seamless"))
         chosen.CheckBoxSeamlessCuts = 1;
     return chosen;
+}
+
+std::string ExtraInfoFrameWarning(const EditSession& session)
+{
+    const StreamInfo& info = session.Model().Info;
+    const SettingsRecord& settings = session.Settings();
+    if (SeekFrameCanBeWritten(info, settings))
+        return {};
+    const bool seamless = settings.CheckBoxSeamlessCuts != 0 && info.Reference.Layer == LayerIII;
+    if (!info.HasExtraInfo && !seamless)
+        return {};
+    std::string text = "CheckBoxNoExtraInfoInMPEG2 is on: ";
+    if (info.HasExtraInfo)
+        text += "the extra-information frame of this MPEG-2 file is left out, so players may show "
+                "a wrong length";
+    if (info.HasExtraInfo && seamless)
+        text += ", and ";
+    if (seamless)
+        text += "--seamless is ignored, having no frame to hide its extra frames with";
+    return text + "; --set CheckBoxNoExtraInfoInMPEG2=0 writes the frame";
 }
 
 } // namespace zefrin

@@ -97,6 +97,11 @@ void ApplyVolumeOptions(const VolumeRequest& request, EditSession& session);
 // The settings with CheckBoxSeamlessCuts on when --seamless is given.
 SettingsRecord WithSeamlessOption(const CliOptions& options, const SettingsRecord& settings);
 
+// The warning a save or split of the opened file needs when CheckBoxNoExtraInfoInMPEG2 keeps
+// the extra-information frame out of an MPEG-2 output: the source's frame is dropped, or
+// seamless cuts (which hide their frames with it) are ignored. Empty when neither happens.
+std::string ExtraInfoFrameWarning(const EditSession& session);
+
 // The value of an option as a whole number, sign allowed, within [minimum, maximum]; nothing
 // when the option was not given. Raises UsageError otherwise.
 std::optional<int32_t> SignedNumberOption(const CliOptions& options, const std::string& option,

@@ -166,6 +166,7 @@ void WriteInfoJson(std::ostream& out, const std::string& file, const StreamModel
     json.Member("HasExtraInfo", info.HasExtraInfo);
     json.Member("HasXing", info.HasXing);
     json.Member("HasInfo", info.HasInfo);
+    json.Member("HasVbri", info.HasVbri);
     json.Member("Mp3Pro", info.Mp3Pro);
     if (info.EndingJudged)
         json.Member("EndingAbrupt", info.EndingAbrupt);

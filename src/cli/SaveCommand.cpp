@@ -319,6 +319,8 @@ int RunSaveCommand(const CliOptions& options, const SettingsRecord& settings, st
     CommandLineQuestions questions(report.Warnings, err, request.Json, request.WavChoiceGiven);
     for (const std::string& warning : file.Opening.Warnings)
         questions.Warn(warning);
+    if (const std::string warning = ExtraInfoFrameWarning(session); !warning.empty())
+        questions.Warn(warning);
 
     // --normalize needs no check here: the analysis refuses other layers with its own text.
     ApplyVolumeOptions(request.Volume, session);

@@ -104,6 +104,8 @@ int RunSplitCommand(const CliOptions& options, const SettingsRecord& settings, s
     choices.JudgeEnding = false;
     choices.SyncNewFiles = options.Has("--sync");
     OpenedFile file(options.Operands.at(0), chosen, err, progress, 0, choices);
+    if (const std::string warning = ExtraInfoFrameWarning(file.Session); !warning.empty())
+        file.Opening.Warnings.push_back(warning);
     if (!json) {
         for (const std::string& warning : file.Opening.Warnings)
             WriteWarning(err, warning);

@@ -81,6 +81,13 @@ void WriteInfoText(std::ostream& out, const StreamModel& model, const OpenResult
     Field(out, "  ", "Missing frame headers:", FramesWidth, shown.LabelNumberMissingFH);
     Field(out, "  ", "Average bitrate:", FramesWidth, shown.LabelNumberAverageBitrate);
     Field(out, "  ", "Frame headers:", FramesWidth, shown.LabelNumberFH);
+    // The frame that describes the stream instead of holding audio; a save writes its own.
+    const StreamInfo& info = model.Info;
+    Field(out, "  ", "Extra-information frame:", FramesWidth,
+          info.HasXing   ? "Xing"
+          : info.HasInfo ? "Info"
+          : info.HasVbri ? "VBRI (replaced when saved)"
+                         : "none");
     // LabelMemoryUsage is the fill of the window's fixed frame table; the command line's
     // table fits the file, so the figure would say nothing here.
     Field(out, "  ", "WAV embedded:", FramesWidth, shown.LabelWAVembedded);

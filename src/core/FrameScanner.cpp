@@ -132,6 +132,7 @@ void Scanner::Reset()
     m_info.HasExtraInfo = false;
     m_info.HasXing = false;
     m_info.HasInfo = false;
+    m_info.HasVbri = false;
     m_info.Mp3Pro = false;
     m_lastMissing = -1;
     std::fill(std::begin(m_ring), std::end(m_ring), 0u);
@@ -162,7 +163,8 @@ void Scanner::TakeExtraInfoFrame(const uint8_t* frame)
     const uint32_t at = m_info.ExtraInfoHeader.SideInfoEnd;
     if (at + 4 > length)
         return;
-    if (std::memcmp(copy + at, "Xing", 4) != 0 && std::memcmp(copy + at, "Info", 4) != 0) {
+    if (!m_info.HasVbri && std::memcmp(copy + at, "Xing", 4) != 0 &&
+        std::memcmp(copy + at, "Info", 4) != 0) {
         // The frame had a CRC and the tag followed it: close the 2-byte gap so that the
         // tag stands right after the header and the side information.
         const uint32_t extraLength =
@@ -200,7 +202,11 @@ const uint8_t* Scanner::FindFirstHeader(uint32_t lookAhead)
         };
         m_info.HasXing = tagAt("Xing");
         m_info.HasInfo = !m_info.HasXing && tagAt("Info");
-        if (!m_info.HasXing && !m_info.HasInfo)
+        // Fraunhofer's encoders put their own header 32 bytes behind the frame header,
+        // whatever the side information's length.
+        m_info.HasVbri = !m_info.HasXing && !m_info.HasInfo && p + VbriOffset + 4 <= m_end &&
+                         std::memcmp(p + VbriOffset, "VBRI", 4) == 0;
+        if (!m_info.HasXing && !m_info.HasInfo && !m_info.HasVbri)
             return p;
         TakeExtraInfoFrame(p);
         p += header.FrameLength;

@@ -122,7 +122,8 @@ void AnalyseFile(StreamModel& model, const EngineContext& context, const std::st
         size -= skip;
     }
 
-    if (IsVariableBitrate(info) && context.Settings.CheckBoxSmartCBR != 0 && !info.HasXing) {
+    if (IsVariableBitrate(info) && context.Settings.CheckBoxSmartCBR != 0 && !info.HasXing &&
+        !info.HasVbri) {
         const int dominant = DominantBitrateIndex(info);
         if (dominant != 0)
             ScanFrames(model, context, start, size, dominant);

@@ -51,6 +51,8 @@ class FrameTable
 };
 
 inline constexpr uint32_t ExtraInfoFrameSize = 1728;
+// Where a "VBRI" header starts in its frame: behind the frame header and 32 bytes.
+inline constexpr uint32_t VbriOffset = 36;
 
 struct StreamInfo
 {
@@ -69,6 +71,9 @@ struct StreamInfo
     bool HasExtraInfo = false;
     bool HasXing = false;
     bool HasInfo = false;
+    // A "VBRI" frame (VbriOffset): no audio, and its counts and table are never carried
+    // into an output, which gets a frame of its own instead.
+    bool HasVbri = false;
     FrameHeader ExtraInfoHeader;
     std::array<uint8_t, ExtraInfoFrameSize> ExtraInfoFrame{};
     bool Mp3Pro = false;

@@ -455,10 +455,11 @@ void Writer::UpdateModel()
     end.Offset = uint64_t(at);
 
     // The seek frame written is the one a fresh opening of the saved file would find.
+    m_info.HasExtraInfo = m_writeSeekFrame;
+    m_info.HasXing = m_writeSeekFrame && IsVariableBitrate(m_info);
+    m_info.HasInfo = m_writeSeekFrame && !m_info.HasXing;
+    m_info.HasVbri = false;
     if (m_writeSeekFrame) {
-        m_info.HasExtraInfo = true;
-        m_info.HasXing = IsVariableBitrate(m_info);
-        m_info.HasInfo = !m_info.HasXing;
         m_info.ExtraInfoHeader = m_seekFrame.NewSeekFrameHeader;
         m_info.ExtraInfoFrame = m_seekFrame.NewSeekFrame;
     }

@@ -77,7 +77,8 @@ SourceTag ReadSourceTag(const StreamInfo& info)
     const FrameHeader& header = info.ExtraInfoHeader;
     const uint32_t length = std::min(header.FrameLength, ExtraInfoFrameSize);
     const uint32_t at = header.SideInfoEnd;
-    if (!info.HasExtraInfo || at + TagIdAndFlagsSize > length)
+    // A "VBRI" frame is of another format, and stale after any cut: never kept.
+    if (!info.HasExtraInfo || info.HasVbri || at + TagIdAndFlagsSize > length)
         return tag;
     const uint8_t* p = info.ExtraInfoFrame.data() + at;
     tag.Present = true;
@@ -238,8 +239,9 @@ bool SeekFrameWanted(const StreamModel& model, const SettingsRecord& settings,
     const StreamInfo& info = model.Info;
     if (!SeekFrameCanBeWritten(info, settings))
         return false;
-    const bool seekTable = IsVariableBitrate(info) && info.FrameCount >= 256 &&
-                           (info.HasXing || settings.CheckBoxCreateVBRseekInfo != 0);
+    const bool seekTable =
+        IsVariableBitrate(info) && info.FrameCount >= 256 &&
+        (info.HasXing || info.HasVbri || settings.CheckBoxCreateVBRseekInfo != 0);
     return seekTable || (info.HasExtraInfo && settings.CheckBoxKeepExtraInfo != 0) ||
            HidesMargins(state);
 }

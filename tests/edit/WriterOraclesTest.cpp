@@ -80,6 +80,20 @@ fs::path Source(const std::string& name)
         }
         std::copy(vbr.begin() + long(audioStart), vbr.end(), file.begin() + 104);
         WriteFileBytes(mp3, file);
+    } else if (name == "vbri" || name == "vbri17") {
+        // The "Xing" frame turned into the "VBRI" frame of Fraunhofer's encoders: the same
+        // frame, its header 32 bytes behind the frame header, claiming 8500 frames (222 s).
+        const Bytes vbr = ReadFileBytes(Source("vbr"));
+        const std::vector<WalkedFrame> frames = WalkFrames(vbr, 0, vbr.size());
+        const size_t audioStart = frames[1].Offset;
+        Bytes file(vbr.begin(), vbr.begin() + long(audioStart));
+        std::fill(file.begin() + 4, file.end(), uint8_t(0));
+        const uint8_t vbri[] = {'V', 'B', 'R', 'I',  0,    1, 2, 0x40, 0, 75, 0, 0x40, 0,
+                                0,   0,   0,   0x21, 0x34, 0, 0, 0,    1, 0,  2, 0,    0};
+        std::copy(std::begin(vbri), std::end(vbri), file.begin() + 36);
+        const size_t end = name == "vbri" ? vbr.size() : frames[18].Offset; // 17 frames of audio
+        file.insert(file.end(), vbr.begin() + long(audioStart), vbr.begin() + long(end));
+        WriteFileBytes(mp3, file);
     } else if (name == "tagged" || name == "tagged16" || name == "tagged1" ||
                name == "vbrtagged1") {
         Bytes length = Latin1TextBody("99999999");
@@ -537,6 +551,38 @@ TEST_P(SeekFrameOf, SavedFileReadsBackWithMutagen)
     }
     EXPECT_EQ(xing.Toc, expected);
     EXPECT_TRUE(std::is_sorted(xing.Toc.begin(), xing.Toc.end()));
+}
+
+// Fraunhofer's encoders describe a stream by a "VBRI" header 32 bytes behind the frame header.
+// It is no audio, and after any cut its counts are wrong: a save writes a frame of its own in
+// its place, which players then read.
+TEST(WriterOracles, AVbriFrameIsNoAudioAndNeverCarriedIntoTheOutput)
+{
+    for (const std::string name : {"vbri", "vbri17"}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const fs::path source = CopySource(name, dir / "source.mp3");
+        const Bytes bytes = ReadFileBytes(source);
+        OpenedForSaving opened;
+        ASSERT_TRUE(opened.Open(source));
+        const StreamInfo& info = opened.Info();
+        EXPECT_TRUE(info.HasVbri);
+        EXPECT_TRUE(info.HasExtraInfo);
+        EXPECT_FALSE(info.HasXing || info.HasInfo);
+        EXPECT_EQ(info.FrameCount, int32_t(WalkFrames(bytes, 0, bytes.size()).size()) - 1);
+
+        const fs::path output = dir / "out.mp3";
+        opened.Save(output, EditControls{2, 0, 0, 0, 0});
+        const Bytes file = ReadFileBytes(output);
+        const char vbri[] = "VBRI";
+        EXPECT_EQ(std::search(file.begin(), file.end(), vbri, vbri + 4), file.end());
+        const MutagenXing xing = ReadXingWithMutagen(output);
+        ASSERT_TRUE(xing.Found);
+        EXPECT_EQ(xing.FrameOffset, 0);
+        EXPECT_EQ(xing.Frames, info.FrameCount - 2);
+        EXPECT_EQ(FfprobePacketCount(output), info.FrameCount - 2);
+        EXPECT_EQ(Mp3valComplaints(output), std::vector<std::string>{});
+    }
 }
 
 // clang-format off
