@@ -267,7 +267,9 @@ int RunWithJsonFailure(const SingleFileCommand& command, const CliOptions& optio
         failure = CaughtFailureLine();
     }
     WriteFailure(err, options.Operands.at(0), failure);
-    WriteFileError(out, options.Operands.at(0), failure);
+    // A split that fails keeps none of its tracks: its line says so as a written one would.
+    WriteFileError(out, options.Operands.at(0), failure,
+                   options.Command == "split" ? "Outputs" : "");
     out.flush();
     return 1;
 }

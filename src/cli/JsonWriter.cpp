@@ -194,12 +194,15 @@ void BeginFileObject(JsonWriter& json, std::string_view file)
     json.NameMember("File", file);
 }
 
-void WriteFileError(std::ostream& out, std::string_view file, std::string_view error)
+void WriteFileError(std::ostream& out, std::string_view file, std::string_view error,
+                    std::string_view emptyList)
 {
     JsonWriter json(out);
     BeginFileObject(json, file);
     // The program's text, which names files as they are: converted as names are.
     json.Key("Error").Name(error);
+    if (!emptyList.empty())
+        json.Key(emptyList).BeginArray().EndArray();
     json.EndObject();
     json.Finish();
 }

@@ -76,7 +76,9 @@ class JsonWriter
 // "FileBytes" when the name is not valid UTF-8.
 void BeginFileObject(JsonWriter& json, std::string_view file);
 
-// The line of a file that failed: {"File": ..., "Error": ...}.
-void WriteFileError(std::ostream& out, std::string_view file, std::string_view error);
+// The line of a file that failed: {"File": ..., "Error": ...}, and `emptyList` as an empty
+// array when given (a split that failed kept no track: "Outputs": []).
+void WriteFileError(std::ostream& out, std::string_view file, std::string_view error,
+                    std::string_view emptyList = {});
 
 } // namespace zefrin

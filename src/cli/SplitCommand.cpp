@@ -28,8 +28,8 @@ const CommandDefinition& SplitCommandDefinition()
         "30 seconds in the middle of each track). Each track gets an ID3v2.3 tag with the "
         "cue sheet's title, performers, album, track number, REM DATE, GENRE and COMMENT and "
         "the cover picture of FILE's tag (CheckBoxCueTagTracks), and an ID3v1 record when a "
-        "save would write one; the other tags of FILE are not copied. Prints each file "
-        "written.",
+        "save would write one; the other tags of FILE are not copied. A split is all or "
+        "nothing: one that fails removes what it wrote. Prints each file written.",
         "Ctrl+U (split by the cue sheet).",
         "FILE",
         1,

@@ -4,6 +4,7 @@
 #include "CueSheetGenerator.h"
 #include "TrackTags.h"
 #include "core/Errors.h"
+#include "core/NewFile.h"
 #include "core/SourceFile.h"
 #include "edit/FileWriter.h"
 #include "edit/SaveCommands.h"
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,7 +135,8 @@ class OutputFolderHandle
         while (path.size() > 1 && path.back() == '/')
             path.pop_back();
         const std::string failure = FormatText(texts.CantCreateFolder, {path});
-        if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
+        m_made = mkdir(path.c_str(), 0777) == 0;
+        if (!m_made && errno != EEXIST)
             RaiseWithSystemError(failure);
         m_handle = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (m_handle < 0) {
@@ -150,9 +153,12 @@ class OutputFolderHandle
     OutputFolderHandle(const OutputFolderHandle&) = delete;
     OutputFolderHandle& operator=(const OutputFolderHandle&) = delete;
     int Handle() const { return m_handle; }
+    // The folder did not exist before: a split that fails takes it away again.
+    bool Made() const { return m_made; }
 
   private:
     int m_handle = -1;
+    bool m_made = false;
 };
 
 // The tracks whose names are taken in the album folder (by anything: a file, a link).
@@ -284,6 +290,36 @@ SplitPlan PlanTracks(const CueSheet& sheet, const StreamModel& model, const Engi
     return plan;
 }
 
+// Gives every written track its name. Should one fail (a name taken meanwhile, an error of
+// the file system), the tracks that took a name that was free before are removed again; a
+// track that replaced a file (--force, the question answered Yes) cannot bring it back.
+void CommitTracks(std::vector<std::unique_ptr<NewFile>>& written, const SplitPlan& plan, int folder,
+                  bool replace, const MessageTexts& texts, SplitResult& result)
+{
+    std::vector<std::string> taken; // names that were free and hold a track now
+    try {
+        for (size_t i = 0; i < written.size(); ++i) {
+            const std::string& name = plan.Tracks[i].Name;
+            struct stat st
+            {
+            };
+            const bool existed = fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+            if (replace)
+                written[i]->Commit();
+            else if (!written[i]->CommitWithoutReplacing())
+                throw Error(FormatText(texts.OutputExists, {result.OutputFolder + name}));
+            if (!existed)
+                taken.push_back(name);
+        }
+    } catch (...) {
+        for (const std::string& name : taken)
+            unlinkat(folder, name.c_str(), 0);
+        throw;
+    }
+    for (size_t i = 0; i < written.size(); ++i)
+        result.Files.push_back(result.OutputFolder + plan.Tracks[i].Name);
+}
+
 void SplitTracks(StreamModel& model, const EngineContext& context, EditState& state,
                  const std::string& fileName, const CueSheet& sheet,
                  const std::vector<uint8_t>& picture, const SplitPlan& plan,
@@ -296,6 +332,9 @@ void SplitTracks(StreamModel& model, const EngineContext& context, EditState& st
 
     int32_t begin = -1;
     int32_t end = -1;
+    // A split is all or nothing: every track is written whole, still without its name, and
+    // only when the last one is complete do they all take their names.
+    std::vector<std::unique_ptr<NewFile>> written;
     try {
         for (size_t i = 0; i < plan.Tracks.size(); ++i) {
             const PlannedTrack& track = plan.Tracks[i];
@@ -317,10 +356,11 @@ void SplitTracks(StreamModel& model, const EngineContext& context, EditState& st
                                                 result.OutputFolder + track.Name, folder,
                                                 track.Name, edit));
             parameters.ReplaceExisting = replace;
+            parameters.Uncommitted = &written;
             SetTrackTags(parameters, sheet, i, picture, model, settings, state, track.Name);
             WriteEditedFile(model, context, state, parameters);
-            result.Files.push_back(parameters.DestName);
         }
+        CommitTracks(written, plan, folder, replace, context.Texts, result);
     } catch (...) {
         if (begin >= 0)
             UpdateDiskSpaceSavingDisplay(state, model, settings, begin, end);
@@ -376,6 +416,15 @@ SplitResult SplitByCueSheet(StreamModel& model, const EngineContext& context, Ed
         return result;
     result.Found = true;
 
+    // Once tracks are being written, a failure takes back whatever the split made.
+    bool writing = false;
+    bool folderMade = false;
+    const auto undo = [&] {
+        if (result.CueFromTag)
+            unlink(result.CueName.c_str());
+        if (folderMade)
+            rmdir(result.OutputFolder.c_str());
+    };
     try {
         const CueSheet sheet =
             ReadCueSheet(result.CueName, model, context.Settings, state, context.Texts);
@@ -386,6 +435,7 @@ SplitResult SplitByCueSheet(StreamModel& model, const EngineContext& context, Ed
         result.OutputFolder = plan.OutputFolder;
         // One level only; an existing folder is used as it is.
         const OutputFolderHandle folder(result.OutputFolder, context.Texts);
+        folderMade = folder.Made();
         bool replace = !replaceTracks;
         if (replaceTracks) {
             const std::vector<std::string> existing = ExistingTracks(plan, folder.Handle());
@@ -393,16 +443,28 @@ SplitResult SplitByCueSheet(StreamModel& model, const EngineContext& context, Ed
             if (replace && !replaceTracks(existing))
                 result.Declined = true;
         }
-        if (!result.Declined)
+        writing = !result.Declined;
+        if (writing)
             SplitTracks(model, context, state, fileName, sheet, picture, plan, controls,
                         folder.Handle(), replace, result, lastPoints);
+    } catch (const SystemError& failure) {
+        undo();
+        if (!writing)
+            throw;
+        throw SystemError(failure.what() + ("\n" + context.Texts.SplitUndone),
+                          failure.ErrorNumber());
+    } catch (const Error& failure) {
+        undo();
+        if (!writing)
+            throw;
+        throw Error(failure.what() + ("\n" + context.Texts.SplitUndone));
     } catch (...) {
-        if (result.CueFromTag)
-            unlink(result.CueName.c_str());
+        undo();
         throw;
     }
-    if (result.CueFromTag)
-        unlink(result.CueName.c_str());
+    // A folder made for a split that wrote nothing (answered No) goes again as well.
+    folderMade = folderMade && result.Files.empty();
+    undo();
     return result;
 }
 

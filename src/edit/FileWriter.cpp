@@ -614,7 +614,9 @@ WriteResult Writer::Run()
             !SourceAsOpened(int64_t(now.st_size), now.st_mtim.tv_sec, now.st_mtim.tv_nsec,
                             IdentityOf(now)))
             throw Error(m_context.Texts.FileChanged);
-        if (m_p.ReplaceExisting)
+        if (m_p.Uncommitted != nullptr && !m_inPlace)
+            m_p.Uncommitted->push_back(std::move(output));
+        else if (m_p.ReplaceExisting)
             output->Commit();
         else if (!output->CommitWithoutReplacing())
             throw Error(FormatText(m_context.Texts.OutputExists, {m_p.DestName}));

@@ -21,10 +21,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace zefrin {
+
+class NewFile;
 
 struct WriteParameters
 {
@@ -70,6 +73,10 @@ struct WriteParameters
     std::vector<uint8_t> OwnId3v2;
     bool WriteOwnId3v1 = false;
     std::array<uint8_t, 128> OwnId3v1{};
+    // A new file that is one of several that stand or fall together (the tracks of a split):
+    // when the output is complete it goes here, still without its name, instead of taking it.
+    // The caller commits them all at the end, or lets them go.
+    std::vector<std::unique_ptr<NewFile>>* Uncommitted = nullptr;
 };
 
 struct WriteResult

@@ -237,31 +237,50 @@ TEST_F(HostileFiles, FullDiskLeavesNoPartialOutputAndKeepsOlderFiles)
         });
     EXPECT_EQ(report, "1|1|REM an older cue sheet\r\n|2");
 
-    // A split with room for the first track and part of the second: the first is whole, the
-    // second is not there.
+    // A split with room for the first track and part of the second is all or nothing: the
+    // album folder it made goes again, and the error line lists no output. Into a folder that
+    // exists, what was there stays, a track it would have replaced (--force) too.
     test::TempDir reference;
     test::WriteFileBytes(reference / "song.mp3", song);
     test::WriteFileText(reference / "song.cue", ThreeTracks);
     ASSERT_EQ(RunCli("split " + Q(reference / "song.mp3")).ExitCode, 0);
     const Bytes first = test::ReadFileBytes(reference / "Album" / "01.mp3");
-    report = OnFullDisk(
-        disk, first.size() + first.size() / 2,
-        [&] {
-            fs::remove_all(disk / "small.mp3");
-            fs::remove_all(disk / "small.cue");
-            test::WriteFileBytes(disk / "song.mp3", song);
-            test::WriteFileText(disk / "song.cue", ThreeTracks);
-        },
-        [&] {
-            const CommandResult r = RunCli("split " + Q(disk / "song.mp3"));
-            std::string names;
-            for (const std::string& name : test::Listing(disk / "Album"))
-                names += name + ",";
-            return std::to_string(r.ExitCode) + "|" + std::to_string(SaysDiskFull(r.Err)) + "|" +
-                   names + "|" +
-                   std::to_string(test::ReadFileBytes(disk / "Album" / "01.mp3") == first);
-        });
-    EXPECT_EQ(report, "1|1|01.mp3,|1");
+    for (const bool existingFolder : {false, true}) {
+        SCOPED_TRACE(existingFolder ? "into an existing folder" : "into the album folder");
+        report = OnFullDisk(
+            disk, first.size() + first.size() / 2,
+            [&] {
+                fs::remove_all(disk / "small.mp3");
+                fs::remove_all(disk / "small.cue");
+                test::WriteFileBytes(disk / "song.mp3", song);
+                test::WriteFileText(disk / "song.cue", ThreeTracks);
+                if (existingFolder) {
+                    fs::create_directory(disk / "tracks");
+                    test::WriteFileText(disk / "tracks" / "notes.txt", "the user's");
+                    test::WriteFileText(disk / "tracks" / "02.mp3", "an older track");
+                }
+            },
+            [&] {
+                const auto listing = [&] {
+                    std::string names;
+                    for (const auto& entry : fs::recursive_directory_iterator(disk))
+                        names += fs::relative(entry.path(), disk).string() + ",";
+                    return names;
+                };
+                const std::string before = listing();
+                const CommandResult r = RunCli(
+                    "split --json --force" +
+                    std::string(existingFolder ? " --output-dir " + Q(disk / "tracks") : "") + " " +
+                    Q(disk / "song.mp3"));
+                const bool undone = r.Err.find("No track of the split was kept, and the folder "
+                                               "is as it was before") != std::string::npos;
+                return std::to_string(r.ExitCode) + "|" + std::to_string(SaysDiskFull(r.Err)) +
+                       "|" + std::to_string(undone) + "|" + test::JsonMember(r.Out, "Outputs") +
+                       "|" + std::to_string(listing() == before) + "|" +
+                       (existingFolder ? test::ReadFileText(disk / "tracks" / "02.mp3") : "");
+            });
+        EXPECT_EQ(report, std::string("1|1|1|[]|1|") + (existingFolder ? "an older track" : ""));
+    }
 }
 
 TEST_F(HostileFiles, PipesDevicesAndFoldersAreRefusedAtOnce)

@@ -27,7 +27,7 @@ std::vector<std::string> PythonReading(const test::TempDir& dir, const std::stri
                                "for line in sys.stdin:\n"
                                "    d = json.loads(line)\n"
                                "    keys = [k for k in d if k != 'FileBytes']\n"
-                               "    kind = 'error' if keys == ['File', 'Error'] else 'result'\n"
+                               "    kind = 'error' if keys[:2] == ['File', 'Error'] else 'result'\n"
                                "    print(list(d)[0], kind, os.path.basename(d['File']))\n";
     const CommandResult r =
         test::RunCommand("python3 -c " + test::ShellQuote(script) + " < " + Q(lines));
@@ -110,6 +110,10 @@ TEST_F(JsonLines, EveryCommandWritesOneObjectAFileHeadedByTheFile)
         for (const test::JsonValue& line : test::JsonLines(r.Out)) {
             if (const test::JsonValue* error = line.Find("Error")) {
                 EXPECT_NE(r.Err.find(error->Text + "\n"), std::string::npos) << r.Err;
+                // A split that failed kept no track, and its line says so as a split's does.
+                if (test::CommandOf(c.Arguments) == "split") {
+                    EXPECT_EQ(line["Outputs"].Raw, "[]");
+                }
             }
         }
     }
