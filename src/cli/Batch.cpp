@@ -1,5 +1,6 @@
 #include "Batch.h"
 
+#include "Interruption.h"
 #include "JsonWriter.h"
 #include "StandardStreams.h"
 #include "TextFormatter.h"
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <condition_variable>
 #include <fcntl.h>
 #include <filesystem>
@@ -64,7 +66,9 @@ struct FileResult
     std::string Out;
     std::string Err;
     std::string Failure; // the failure's line when the file failed
+    bool Started = false;
     bool Done = false;
+    bool Abandoned = false; // an interruption stopped the file: nothing of it was kept
 };
 
 // The single-file command for one file, failures caught as the program's own texts.
@@ -84,6 +88,8 @@ void RunOne(const SingleFileCommand& command, const CliOptions& options,
             one.Values.emplace_back("-o", folder + file.Subfolder);
         }
         command(one, settings, out, err, false);
+    } catch (const Interrupted&) {
+        result.Abandoned = true;
     } catch (const std::exception&) {
         result.Failure = CaughtFailureLine();
     }
@@ -182,12 +188,22 @@ int RunBatch(const SingleFileCommand& command, const CliOptions& options,
     std::vector<FileResult> results(files.size());
     std::mutex mutex;
     std::condition_variable finished;
-    std::atomic<size_t> next{0};
+    size_t next = 0;
     const auto work = [&] {
-        for (size_t i = next++; i < files.size(); i = next++) {
+        for (;;) {
+            size_t i = 0;
+            {
+                // After an interruption no file starts.
+                const std::lock_guard<std::mutex> lock(mutex);
+                if (next >= files.size() || InterruptRequested())
+                    return;
+                i = next++;
+                results[i].Started = true;
+            }
             FileResult result;
             RunOne(command, options, settings, batch[i], result);
             const std::lock_guard<std::mutex> lock(mutex);
+            result.Started = true;
             results[i] = std::move(result);
             results[i].Done = true;
             finished.notify_one();
@@ -198,17 +214,35 @@ int RunBatch(const SingleFileCommand& command, const CliOptions& options,
         threads.emplace_back(work);
 
     // Results in the order of the operands, each as soon as it and those before it are there.
+    // An interruption is noticed within a poll: a file that has not started by then never
+    // will, and the files still running end at their next event pump.
+    constexpr auto Poll = std::chrono::milliseconds(50);
     size_t failed = 0;
+    size_t abandoned = 0;
+    size_t reported = 0;
     for (size_t i = 0; i < files.size(); ++i) {
         FileResult result;
         {
             std::unique_lock<std::mutex> lock(mutex);
-            finished.wait(lock, [&] { return results[i].Done; });
+            while (!finished.wait_for(lock, Poll, [&] {
+                return results[i].Done || (!results[i].Started && InterruptRequested());
+            })) {
+            }
+            if (!results[i].Done)
+                continue;
             result = std::move(results[i]);
         }
         if (progress)
             err << "\r\033[K";
         const std::string& file = files[i];
+        ++reported;
+        if (result.Abandoned) {
+            ++abandoned;
+            // JSON readers get a line for every file that was started; text shows nothing of it.
+            if (json)
+                WriteFileError(out, file, "Interrupted: the file is unchanged");
+            continue;
+        }
         if (!result.Err.empty()) {
             std::istringstream lines(result.Err);
             for (std::string line; std::getline(lines, line);)
@@ -233,6 +267,7 @@ int RunBatch(const SingleFileCommand& command, const CliOptions& options,
         thread.join();
     if (progress)
         err << "\r\033[K";
+    const bool interrupted = InterruptRequested();
     // Each save took its new name without a sync; one sync of their file system at the end
     // costs one wait for the disk instead of one a file.
     const std::optional<std::string> to = options.Value("-o");
@@ -245,6 +280,15 @@ int RunBatch(const SingleFileCommand& command, const CliOptions& options,
         }
     }
 
+    // Every finished file's line is out before the program ends by the signal, however the
+    // output is buffered.
+    if (interrupted) {
+        FlushOutput(out);
+        err << "zefrin-cli: interrupted: " << reported - abandoned - failed << " of "
+            << files.size() << " files done; the others are unchanged\n";
+        err.flush();
+        return 1;
+    }
     if (!options.Quiet)
         err << files.size() << (files.size() == 1 ? " file, " : " files, ") << files.size() - failed
             << " done, " << failed << " failed\n";
@@ -262,6 +306,8 @@ int RunWithJsonFailure(const SingleFileCommand& command, const CliOptions& optio
     try {
         return command(options, settings, out, err, progress);
     } catch (const UsageError&) {
+        throw;
+    } catch (const Interrupted&) {
         throw;
     } catch (const std::exception&) {
         failure = CaughtFailureLine();

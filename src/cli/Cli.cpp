@@ -6,6 +6,7 @@
 #include "CliOptions.h"
 #include "CueCommand.h"
 #include "InfoCommand.h"
+#include "Interruption.h"
 #include "SaveCommand.h"
 #include "SplitCommand.h"
 #include "TextFormatter.h"
@@ -120,6 +121,10 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err)
     } catch (const UsageError& e) {
         err << UsageErrorText(programName, e.what(), options.Command);
         return ExitUsage;
+    } catch (const Interrupted&) {
+        // Whatever was being written went with the exception; main() ends by the signal.
+        err << programName << ": interrupted: nothing was written\n";
+        return ExitFailed;
     } catch (const std::exception&) {
         // The text the window would show in its box, on one line.
         WriteFailure(err, failing, CaughtFailureLine());

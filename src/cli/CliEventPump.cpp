@@ -1,10 +1,17 @@
 #include "CliEventPump.h"
 
+#include "Interruption.h"
+
 #include <algorithm>
 #include <string>
 #include <unistd.h>
 
 namespace zefrin {
+
+void CliEventPump::ProcessMessages()
+{
+    ThrowIfInterrupted();
+}
 
 void CliEventPump::StartTask(const std::string& label, int parts)
 {

@@ -24,7 +24,8 @@ class CliEventPump final : public EventPump
     CliEventPump(const CliEventPump&) = delete;
     CliEventPump& operator=(const CliEventPump&) = delete;
 
-    void ProcessMessages() override {}
+    // Raises Interrupted once a signal asked the program to end (Interruption.h).
+    void ProcessMessages() override;
     void ProgressChanged(int position) override;
     // Names what the next loops do ("Reading", "Writing"), and that the task has `parts`
     // loops (the tracks of a split): the line runs once from 0 to 100 % over all of them and
