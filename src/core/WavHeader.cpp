@@ -38,21 +38,79 @@ bool BytesAre(const uint8_t* p, const char* fourLetters)
     return CompareBytes(p, fourLetters, 4) < 0;
 }
 
+constexpr uint64_t RiffPreamble = 12; // "RIFF", its length, "WAVE"
+constexpr uint64_t ChunkHeader = 8;
+
+// Whether [from, end) is nothing but whole chunks with names of printable letters, as every
+// chunk's is. The last chunk's pad byte may be missing at the end.
+bool IsChunkList(const uint8_t* data, uint64_t from, uint64_t end)
+{
+    for (uint64_t at = from; at < end;) {
+        if (end - at < ChunkHeader)
+            return false;
+        for (uint64_t i = 0; i < 4; ++i) {
+            if (data[at + i] < 0x20 || data[at + i] > 0x7E)
+                return false;
+        }
+        const uint64_t length = LoadLittle32(data + at + 4);
+        if (length > end - at - ChunkHeader)
+            return false;
+        at += ChunkHeader + length;
+        if ((length & 1) != 0 && at < end)
+            ++at;
+    }
+    return true;
+}
+
 } // namespace
 
-uint64_t ProbeWavHeader(const uint8_t* data, uint64_t size)
+WavProbe ProbeWavFile(const uint8_t* data, uint64_t size)
 {
-    if (size < 70)
-        return 0;
-    if (!BytesAre(data, "RIFF") || !BytesAre(data + 8, "WAVE") || !BytesAre(data + 12, "fmt "))
-        return 0;
-    const uint64_t formatLength = LoadLittle32(data + 16);
-    const uint64_t headerLength = formatLength + 28;
-    if (headerLength > size)
-        return 0;
-    if (!BytesAre(data + formatLength + 20, "data"))
-        return 0;
-    return headerLength;
+    WavProbe probe;
+    if (size < RiffPreamble || !BytesAre(data, "RIFF") || !BytesAre(data + 8, "WAVE"))
+        return probe;
+    // Other until the chunks show MPEG audio.
+    probe.Kind = WavKind::Other;
+    bool format = false;
+    for (uint64_t at = RiffPreamble; at <= size && size - at >= ChunkHeader;) {
+        const uint8_t* chunk = data + at;
+        const uint64_t length = LoadLittle32(chunk + 4);
+        const uint64_t payload = at + ChunkHeader;
+        if (BytesAre(chunk, "data")) {
+            if (!format)
+                return probe;
+            probe.Kind = WavKind::Mpeg;
+            probe.HeaderSize = payload;
+            probe.DataEnd = size;
+            if (length <= size - payload) {
+                const uint64_t end = payload + length;
+                const uint64_t trail = end + (length & 1);
+                if (trail >= size) {
+                    probe.DataEnd = end;
+                } else if (IsChunkList(data, trail, size)) {
+                    probe.DataEnd = end;
+                    probe.Chunks.TrailOffset = int64_t(trail);
+                    probe.Chunks.TrailSize = int64_t(size - trail);
+                }
+            }
+            return probe;
+        }
+        if (length > size - payload)
+            return probe;
+        if (!format && BytesAre(chunk, "fmt ")) {
+            // WAVEFORMAT: format tag, channels, sample rate, average bytes, block align.
+            if (length < 14)
+                return probe;
+            const auto tag = uint16_t(chunk[8] | (chunk[9] << 8));
+            if (tag != WavFormatMpegLayer3 && tag != WavFormatMpeg)
+                return probe;
+            format = true;
+            probe.Chunks.FormatTag = tag;
+            probe.Chunks.FormatLength = uint32_t(length);
+        }
+        at = payload + length + (length & 1);
+    }
+    return probe;
 }
 
 void BuildMp3WavHeader(std::span<uint8_t, Mp3WavHeaderSize> out, bool stereo, uint32_t sampleRate,
