@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "FrameHeader.h"
+#include "StreamModel.h"
 
 #include <cstring>
 
@@ -40,6 +41,17 @@ bool BytesAre(const uint8_t* p, const char* fourLetters)
 
 constexpr uint64_t RiffPreamble = 12; // "RIFF", its length, "WAVE"
 constexpr uint64_t ChunkHeader = 8;
+
+// The program's own format chunk: bytes 12 to 50 of its header.
+constexpr uint64_t OwnFormatAt = 12;
+constexpr uint64_t OwnFormatChunk = 8 + 30;
+constexpr uint64_t AvgBytesAt = 8; // nAvgBytesPerSec in a format chunk's payload
+
+// The bytes a chunk of `length` takes in the file: header, payload and pad byte.
+uint64_t ChunkBytes(uint64_t length)
+{
+    return ChunkHeader + length + (length & 1);
+}
 
 // Whether [from, end) is nothing but whole chunks with names of printable letters, as every
 // chunk's is. The last chunk's pad byte may be missing at the end.
@@ -111,6 +123,111 @@ WavProbe ProbeWavFile(const uint8_t* data, uint64_t size)
         at = payload + length + (length & 1);
     }
     return probe;
+}
+
+WavOutput PlanWavOutput(const StreamInfo& source, bool keepChunks, uint64_t audioBytes,
+                        uint64_t tagBytes)
+{
+    WavOutput output;
+    const WavChunks& chunks = source.Wav;
+    output.KeepsChunks = keepChunks && source.RiffHeaderSize > 0;
+    output.DataSize = audioBytes + tagBytes;
+    output.Chunks.FormatTag = WavFormatMpegLayer3;
+    output.Chunks.FormatLength = uint32_t(OwnFormatChunk - ChunkHeader);
+    if (!output.KeepsChunks) {
+        output.HeaderSize = Mp3WavHeaderSize;
+        return output;
+    }
+    output.HeaderSize = uint64_t(source.RiffHeaderSize);
+    if (chunks.FormatTag == WavFormatMpeg) {
+        // A Layer-3 format over a Layer I or II stream would be wrong: the source's stays.
+        output.Chunks.FormatTag = chunks.FormatTag;
+        output.Chunks.FormatLength = chunks.FormatLength;
+    } else {
+        output.HeaderSize = output.HeaderSize - ChunkBytes(chunks.FormatLength) + OwnFormatChunk;
+    }
+    if (chunks.TrailSize > 0) {
+        output.DataSize = audioBytes;
+        output.TrailSize = (audioBytes & 1) + uint64_t(chunks.TrailSize);
+        output.Chunks.TrailSize = chunks.TrailSize;
+    }
+    return output;
+}
+
+std::vector<WavHeaderPiece> WavHeaderPieces(const uint8_t* source, uint64_t sourceSize,
+                                            const StreamInfo& info, const WavOutput& output,
+                                            std::span<const uint8_t, Mp3WavHeaderSize> ownHeader,
+                                            uint32_t sampleCount)
+{
+    std::vector<WavHeaderPiece> pieces;
+    const auto made = [&pieces](const uint8_t* bytes, size_t count) {
+        pieces.push_back({0, 0, std::vector<uint8_t>(bytes, bytes + count)});
+    };
+    const auto copied = [&pieces](uint64_t offset, uint64_t size) {
+        if (size > 0)
+            pieces.push_back({offset, size, {}});
+    };
+    if (!output.KeepsChunks) {
+        made(ownHeader.data(), ownHeader.size());
+        return pieces;
+    }
+    uint8_t preamble[RiffPreamble];
+    StoreText(preamble, "RIFF");
+    Store32(preamble + 4, uint32_t(output.RiffSize()));
+    StoreText(preamble + 8, "WAVE");
+    made(preamble, sizeof preamble);
+
+    // The walk of the opening, again: the chunks end where the data chunk's header starts.
+    const uint64_t dataHeader = uint64_t(info.RiffHeaderSize) - ChunkHeader;
+    ZEFRIN_ASSERT(RiffUnit, info.RiffHeaderSize >= int64_t(RiffPreamble + ChunkHeader) &&
+                                uint64_t(info.RiffHeaderSize) <= sourceSize &&
+                                BytesAre(source + dataHeader, "data"));
+    bool format = false;
+    bool fact = false;
+    uint64_t at = RiffPreamble;
+    while (at < dataHeader) {
+        ZEFRIN_ASSERT(RiffUnit, dataHeader - at >= ChunkHeader);
+        const uint8_t* chunk = source + at;
+        const uint64_t length = LoadLittle32(chunk + 4);
+        const uint64_t bytes = ChunkBytes(length);
+        ZEFRIN_ASSERT(RiffUnit, bytes <= dataHeader - at);
+        if (!format && BytesAre(chunk, "fmt ")) {
+            format = true;
+            ZEFRIN_ASSERT(RiffUnit, length == info.Wav.FormatLength && length >= 14);
+            if (info.Wav.FormatTag == WavFormatMpeg) {
+                // Only the average byte rate changes with the data.
+                uint8_t start[ChunkHeader + AvgBytesAt + 4];
+                std::memcpy(start, chunk, ChunkHeader + AvgBytesAt);
+                std::memcpy(start + ChunkHeader + AvgBytesAt, ownHeader.data() + 28, 4);
+                made(start, sizeof start);
+                copied(at + sizeof start, bytes - sizeof start);
+            } else {
+                made(ownHeader.data() + OwnFormatAt, OwnFormatChunk);
+            }
+        } else if (!fact && BytesAre(chunk, "fact") && length >= 4) {
+            // The length in samples: the first field of the chunk.
+            fact = true;
+            uint8_t start[ChunkHeader + 4];
+            std::memcpy(start, chunk, ChunkHeader);
+            Store32(start + ChunkHeader, sampleCount);
+            made(start, sizeof start);
+            copied(at + sizeof start, bytes - sizeof start);
+        } else {
+            copied(at, bytes);
+        }
+        at += bytes;
+    }
+    ZEFRIN_ASSERT(RiffUnit, format && at == dataHeader);
+    uint8_t data[ChunkHeader];
+    StoreText(data, "data");
+    Store32(data + 4, uint32_t(output.DataSize));
+    made(data, sizeof data);
+
+    uint64_t total = 0;
+    for (const WavHeaderPiece& piece : pieces)
+        total += piece.SourceSize > 0 ? piece.SourceSize : piece.Made.size();
+    ZEFRIN_ASSERT(RiffUnit, total == output.HeaderSize);
+    return pieces;
 }
 
 void BuildMp3WavHeader(std::span<uint8_t, Mp3WavHeaderSize> out, bool stereo, uint32_t sampleRate,
