@@ -1,5 +1,5 @@
 // libFuzzer target over everything that reads an opened file before decoding: the trailing
-// tag probes, the ID3v2 reader, the WAV header probe and the whole opening analysis (damage
+// tag probes, the ID3v2 reader, the WAV chunk probe and the whole opening analysis (damage
 // recovery, scans, CBR/VBR refinement, seek and silent frames) followed by the information
 // texts. A zefrin::Error is an expected outcome of bad data; a crash, a sanitizer report or
 // any other exception is a finding.
@@ -57,7 +57,7 @@ void ReadTags(const uint8_t* data, uint32_t size)
 {
     TID3v2 tag;
     tag.ReadId3v2(data, size);
-    ProbeWavHeader(data, size);
+    ProbeWavFile(data, size);
 }
 
 void Analyse(const uint8_t* data, uint32_t size)

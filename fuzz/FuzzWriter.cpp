@@ -376,12 +376,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ExpectedOutput expected = Expect(model, settings, state, parameters);
     if (parameters.KeepApe && parameters.WriteId3v1 && parameters.AllowSeekFrame) {
         // Save's own choices: the prediction the window shows must be what is written, less
-        // the WAV header and the ID3v2 tag that memory never gets.
+        // the WAV wrapper and the ID3v2 tag that memory never gets.
         const bool wav = SaveAsWav(model, settings, state);
         const int64_t id3v2 = !wav && settings.CheckBoxKeepID3v2 != 0
                                   ? int64_t(model.Id3v2.TotalSize) * model.TagsKept
                                   : 0;
-        const int64_t predicted = state.PredictedSize - (wav ? 58 : 0) - id3v2;
+        const int64_t predicted =
+            state.PredictedSize - PredictedWavBytes(model, settings, state, true) - id3v2;
         if (predicted != expected.Bytes)
             Finding("prediction differs:", std::to_string(predicted) + " predicted, " +
                                                std::to_string(expected.Bytes) + " to write");

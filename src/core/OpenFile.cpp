@@ -94,7 +94,15 @@ void AnalyseFile(StreamModel& model, const EngineContext& context, const std::st
         info.LyricsSize = int32_t(ProbeLyrics3v1(info, view, size));
     size -= uint64_t(info.LyricsSize);
 
-    info.RiffHeaderSize = int64_t(ProbeWavHeader(view, size));
+    // A WAV file is judged by its chunks: one of other audio is refused rather than searched
+    // for something that looks like frames, and chunks after the audio are no part of it.
+    const WavProbe wav = ProbeWavFile(view, size);
+    if (wav.Kind == WavKind::Other)
+        throw Error(context.Texts.MessageStrings[MessageStringNotMpegAudio]);
+    info.RiffHeaderSize = int64_t(wav.HeaderSize);
+    info.Wav = wav.Chunks;
+    if (wav.Kind == WavKind::Mpeg)
+        size = wav.DataEnd;
     const uint8_t* start = view + info.RiffHeaderSize;
     size -= uint64_t(info.RiffHeaderSize);
     uint64_t skipped = uint64_t(info.RiffHeaderSize);

@@ -7,6 +7,7 @@
 #include "FrameHeader.h"
 #include "Id3v1Tag.h"
 #include "Id3v2Tag.h"
+#include "WavHeader.h"
 
 #include <array>
 #include <cstdint>
@@ -85,7 +86,8 @@ struct StreamInfo
     int32_t Id3v1Size = 0;
     int64_t ApeSize = 0; // the footer's 32-bit size plus a header: may pass 4 GiB
     int32_t LyricsSize = 0;
-    int64_t RiffHeaderSize = 0; // a format chunk may be up to 4 GiB long
+    int64_t RiffHeaderSize = 0; // where the audio of a WAV file starts; its chunks may pass 4 GiB
+    WavChunks Wav;              // the rest of a WAV file's wrapper, when RiffHeaderSize > 0
     int64_t LyricsOffset = 0;
     int64_t ApeOffset = 0;
     Id3v1Bytes Id3v1{};

@@ -2,6 +2,7 @@
 
 #include "Errors.h"
 #include "FrameHeader.h"
+#include "StreamModel.h"
 
 #include <cstring>
 
@@ -38,21 +39,195 @@ bool BytesAre(const uint8_t* p, const char* fourLetters)
     return CompareBytes(p, fourLetters, 4) < 0;
 }
 
+constexpr uint64_t RiffPreamble = 12; // "RIFF", its length, "WAVE"
+constexpr uint64_t ChunkHeader = 8;
+
+// The program's own format chunk: bytes 12 to 50 of its header.
+constexpr uint64_t OwnFormatAt = 12;
+constexpr uint64_t OwnFormatChunk = 8 + 30;
+constexpr uint64_t AvgBytesAt = 8; // nAvgBytesPerSec in a format chunk's payload
+
+// The bytes a chunk of `length` takes in the file: header, payload and pad byte.
+uint64_t ChunkBytes(uint64_t length)
+{
+    return ChunkHeader + length + (length & 1);
+}
+
+// Whether [from, end) is nothing but whole chunks with names of printable letters, as every
+// chunk's is. The last chunk's pad byte may be missing at the end.
+bool IsChunkList(const uint8_t* data, uint64_t from, uint64_t end)
+{
+    for (uint64_t at = from; at < end;) {
+        if (end - at < ChunkHeader)
+            return false;
+        for (uint64_t i = 0; i < 4; ++i) {
+            if (data[at + i] < 0x20 || data[at + i] > 0x7E)
+                return false;
+        }
+        const uint64_t length = LoadLittle32(data + at + 4);
+        if (length > end - at - ChunkHeader)
+            return false;
+        at += ChunkHeader + length;
+        if ((length & 1) != 0 && at < end)
+            ++at;
+    }
+    return true;
+}
+
 } // namespace
 
-uint64_t ProbeWavHeader(const uint8_t* data, uint64_t size)
+WavProbe ProbeWavFile(const uint8_t* data, uint64_t size)
 {
-    if (size < 70)
-        return 0;
-    if (!BytesAre(data, "RIFF") || !BytesAre(data + 8, "WAVE") || !BytesAre(data + 12, "fmt "))
-        return 0;
-    const uint64_t formatLength = LoadLittle32(data + 16);
-    const uint64_t headerLength = formatLength + 28;
-    if (headerLength > size)
-        return 0;
-    if (!BytesAre(data + formatLength + 20, "data"))
-        return 0;
-    return headerLength;
+    WavProbe probe;
+    if (size < RiffPreamble || !BytesAre(data, "RIFF") || !BytesAre(data + 8, "WAVE"))
+        return probe;
+    // Other until the chunks show MPEG audio.
+    probe.Kind = WavKind::Other;
+    bool format = false;
+    for (uint64_t at = RiffPreamble; at <= size && size - at >= ChunkHeader;) {
+        const uint8_t* chunk = data + at;
+        const uint64_t length = LoadLittle32(chunk + 4);
+        const uint64_t payload = at + ChunkHeader;
+        if (BytesAre(chunk, "data")) {
+            if (!format)
+                return probe;
+            probe.Kind = WavKind::Mpeg;
+            probe.HeaderSize = payload;
+            probe.DataEnd = size;
+            if (length <= size - payload) {
+                const uint64_t end = payload + length;
+                const uint64_t trail = end + (length & 1);
+                if (trail >= size) {
+                    probe.DataEnd = end;
+                } else if (IsChunkList(data, trail, size)) {
+                    probe.DataEnd = end;
+                    probe.Chunks.TrailOffset = int64_t(trail);
+                    probe.Chunks.TrailSize = int64_t(size - trail);
+                }
+            }
+            return probe;
+        }
+        if (length > size - payload)
+            return probe;
+        if (!format && BytesAre(chunk, "fmt ")) {
+            // WAVEFORMAT: format tag, channels, sample rate, average bytes, block align.
+            if (length < 14)
+                return probe;
+            const auto tag = uint16_t(chunk[8] | (chunk[9] << 8));
+            if (tag != WavFormatMpegLayer3 && tag != WavFormatMpeg)
+                return probe;
+            format = true;
+            probe.Chunks.FormatTag = tag;
+            probe.Chunks.FormatLength = uint32_t(length);
+        }
+        at = payload + length + (length & 1);
+    }
+    return probe;
+}
+
+WavOutput PlanWavOutput(const StreamInfo& source, bool keepChunks, uint64_t audioBytes,
+                        uint64_t tagBytes)
+{
+    WavOutput output;
+    const WavChunks& chunks = source.Wav;
+    output.KeepsChunks = keepChunks && source.RiffHeaderSize > 0;
+    output.DataSize = audioBytes + tagBytes;
+    output.Chunks.FormatTag = WavFormatMpegLayer3;
+    output.Chunks.FormatLength = uint32_t(OwnFormatChunk - ChunkHeader);
+    if (!output.KeepsChunks) {
+        output.HeaderSize = Mp3WavHeaderSize;
+        return output;
+    }
+    output.HeaderSize = uint64_t(source.RiffHeaderSize);
+    if (chunks.FormatTag == WavFormatMpeg) {
+        // A Layer-3 format over a Layer I or II stream would be wrong: the source's stays.
+        output.Chunks.FormatTag = chunks.FormatTag;
+        output.Chunks.FormatLength = chunks.FormatLength;
+    } else {
+        output.HeaderSize = output.HeaderSize - ChunkBytes(chunks.FormatLength) + OwnFormatChunk;
+    }
+    if (chunks.TrailSize > 0) {
+        output.DataSize = audioBytes;
+        output.TrailSize = (audioBytes & 1) + uint64_t(chunks.TrailSize);
+        output.Chunks.TrailSize = chunks.TrailSize;
+    }
+    return output;
+}
+
+std::vector<WavHeaderPiece> WavHeaderPieces(const uint8_t* source, uint64_t sourceSize,
+                                            const StreamInfo& info, const WavOutput& output,
+                                            std::span<const uint8_t, Mp3WavHeaderSize> ownHeader,
+                                            uint32_t sampleCount)
+{
+    std::vector<WavHeaderPiece> pieces;
+    const auto made = [&pieces](const uint8_t* bytes, size_t count) {
+        pieces.push_back({0, 0, std::vector<uint8_t>(bytes, bytes + count)});
+    };
+    const auto copied = [&pieces](uint64_t offset, uint64_t size) {
+        if (size > 0)
+            pieces.push_back({offset, size, {}});
+    };
+    if (!output.KeepsChunks) {
+        made(ownHeader.data(), ownHeader.size());
+        return pieces;
+    }
+    uint8_t preamble[RiffPreamble];
+    StoreText(preamble, "RIFF");
+    Store32(preamble + 4, uint32_t(output.RiffSize()));
+    StoreText(preamble + 8, "WAVE");
+    made(preamble, sizeof preamble);
+
+    // The walk of the opening, again: the chunks end where the data chunk's header starts.
+    const uint64_t dataHeader = uint64_t(info.RiffHeaderSize) - ChunkHeader;
+    ZEFRIN_ASSERT(RiffUnit, info.RiffHeaderSize >= int64_t(RiffPreamble + ChunkHeader) &&
+                                uint64_t(info.RiffHeaderSize) <= sourceSize &&
+                                BytesAre(source + dataHeader, "data"));
+    bool format = false;
+    bool fact = false;
+    uint64_t at = RiffPreamble;
+    while (at < dataHeader) {
+        ZEFRIN_ASSERT(RiffUnit, dataHeader - at >= ChunkHeader);
+        const uint8_t* chunk = source + at;
+        const uint64_t length = LoadLittle32(chunk + 4);
+        const uint64_t bytes = ChunkBytes(length);
+        ZEFRIN_ASSERT(RiffUnit, bytes <= dataHeader - at);
+        if (!format && BytesAre(chunk, "fmt ")) {
+            format = true;
+            ZEFRIN_ASSERT(RiffUnit, length == info.Wav.FormatLength && length >= 14);
+            if (info.Wav.FormatTag == WavFormatMpeg) {
+                // Only the average byte rate changes with the data.
+                uint8_t start[ChunkHeader + AvgBytesAt + 4];
+                std::memcpy(start, chunk, ChunkHeader + AvgBytesAt);
+                std::memcpy(start + ChunkHeader + AvgBytesAt, ownHeader.data() + 28, 4);
+                made(start, sizeof start);
+                copied(at + sizeof start, bytes - sizeof start);
+            } else {
+                made(ownHeader.data() + OwnFormatAt, OwnFormatChunk);
+            }
+        } else if (!fact && BytesAre(chunk, "fact") && length >= 4) {
+            // The length in samples: the first field of the chunk.
+            fact = true;
+            uint8_t start[ChunkHeader + 4];
+            std::memcpy(start, chunk, ChunkHeader);
+            Store32(start + ChunkHeader, sampleCount);
+            made(start, sizeof start);
+            copied(at + sizeof start, bytes - sizeof start);
+        } else {
+            copied(at, bytes);
+        }
+        at += bytes;
+    }
+    ZEFRIN_ASSERT(RiffUnit, format && at == dataHeader);
+    uint8_t data[ChunkHeader];
+    StoreText(data, "data");
+    Store32(data + 4, uint32_t(output.DataSize));
+    made(data, sizeof data);
+
+    uint64_t total = 0;
+    for (const WavHeaderPiece& piece : pieces)
+        total += piece.SourceSize > 0 ? piece.SourceSize : piece.Made.size();
+    ZEFRIN_ASSERT(RiffUnit, total == output.HeaderSize);
+    return pieces;
 }
 
 void BuildMp3WavHeader(std::span<uint8_t, Mp3WavHeaderSize> out, bool stereo, uint32_t sampleRate,

@@ -282,7 +282,10 @@ SplitPlan PlanTracks(const CueSheet& sheet, const StreamModel& model, const Engi
         planned.OutputFrameCount = figures.OutputFrameCount;
         WriteParameters tags;
         SetTrackTags(tags, sheet, i, picture, model, settings, state, planned.Name);
-        planned.PredictedSize = figures.PredictedSize - trailingTags +
+        // A track's WAV header is the program's own, without the source's chunks.
+        const int64_t wavChunks = PredictedWavBytes(model, trackSettings, figures, true) -
+                                  PredictedWavBytes(model, trackSettings, figures, false);
+        planned.PredictedSize = figures.PredictedSize - trailingTags - wavChunks +
                                 int64_t(tags.OwnId3v2.size()) +
                                 (tags.WriteOwnId3v1 ? int64_t(tags.OwnId3v1.size()) : 0);
         plan.Tracks.push_back(planned);

@@ -23,8 +23,11 @@ struct EditState
     bool SeamlessCarrier = false;
     // Kept frames + seamless margins + added silence, the tail not counted.
     int32_t OutputFrameCount = 0;
-    int32_t IncludeIncompleteTail = 0;    // 1: the save copies the incomplete last frame too
-    int64_t PredictedSize = 0;            // bytes Save would write
+    int32_t IncludeIncompleteTail = 0; // 1: the save copies the incomplete last frame too
+    int64_t PredictedSize = 0;         // bytes Save would write
+    // Of those, the MPEG audio: seek frame, silence and frames (a WAV trail's pad byte
+    // follows its parity).
+    int64_t PredictedAudioBytes = 0;
     int64_t SpaceSaved = 0;               // FileSize - PredictedSize
     std::string SpaceSavedText = "0.0KB"; // LabelSpaceSaved; its design text until a file opens
 

@@ -136,7 +136,9 @@ class Writer
     void CheckParameters() const;
     void CheckSourceRange(uint64_t offset, uint64_t count) const;
     uint32_t CopiedSize(int32_t i) const;
-    int64_t BytesAfterLead() const;
+    int64_t AudioBytes() const;
+    int64_t TagBytes() const;
+    void PlanWav();
     void WriteLead(OutputSink& sink);
     void WriteFrames(OutputSink& sink);
     void WriteTrail(OutputSink& sink);
@@ -157,7 +159,8 @@ class Writer
     bool m_toMemory = false;
     bool m_inPlace = false;
     bool m_wav = false;
-    int32_t m_outRiffHeaderSize = 0;
+    WavOutput m_wavOutput; // when m_wav
+    int64_t m_outRiffHeaderSize = 0;
     int64_t m_outId3v2Size = 0;
     int32_t m_outId3v1Size = 0;
     bool m_updateModel = false;
@@ -170,6 +173,7 @@ class Writer
 
     SourceFile m_source;
     int64_t m_leadSize = 0;
+    int64_t m_trailAt = 0; // the WAV chunks after the data
     int64_t m_lyricsAt = 0;
     int64_t m_apeAt = 0;
     std::vector<uint16_t> m_newCrcs; // CRCs the frames carry after the save, for the model
@@ -208,8 +212,10 @@ uint32_t Writer::CopiedSize(int32_t i) const
     return uint32_t(next - r.Offset);
 }
 
-// The bytes the output holds behind a WAV header: seek frame, silence, frames, trailing tags.
-int64_t Writer::BytesAfterLead() const
+// The MPEG audio this call writes behind a WAV header: seek frame, silence, frames. A cue
+// track leaves out tags that the figures of a Save count, so the WAV header follows these
+// counts, not the figures.
+int64_t Writer::AudioBytes() const
 {
     int64_t bytes = m_writeSeekFrame ? m_seekFrame.NewSeekFrameHeader.FrameLength : 0;
     bytes += int64_t(m_p.SilenceBeginFrames + m_p.SilenceEndFrames) *
@@ -218,6 +224,13 @@ int64_t Writer::BytesAfterLead() const
         bytes += CarrierHeaderFor(m_model, m_p.FirstFrame).FrameLength;
     for (int32_t i = 0; i < m_p.CopyCount; ++i)
         bytes += CopiedSize(i);
+    return bytes;
+}
+
+// The trailing tags this call writes after the audio.
+int64_t Writer::TagBytes() const
+{
+    int64_t bytes = 0;
     if (m_p.KeepLyrics)
         bytes += m_info.LyricsSize;
     if (m_p.KeepApe)
@@ -229,6 +242,15 @@ int64_t Writer::BytesAfterLead() const
     return bytes;
 }
 
+void Writer::PlanWav()
+{
+    if (!m_wav)
+        return;
+    m_wavOutput =
+        PlanWavOutput(m_info, m_p.KeepWavChunks, uint64_t(AudioBytes()), uint64_t(TagBytes()));
+    m_outRiffHeaderSize = int64_t(m_wavOutput.HeaderSize);
+}
+
 void Writer::WriteLead(OutputSink& sink)
 {
     const FrameHeader& reference = m_info.Reference;
@@ -238,14 +260,23 @@ void Writer::WriteLead(OutputSink& sink)
                                     uint32_t(m_p.SilenceEndFrames) +
                                     (m_p.ReservoirCarrier ? 1u : 0u);
             std::array<uint8_t, Mp3WavHeaderSize> header{};
-            // The data size is that of what follows here, counted from this call's own items:
-            // a cue track leaves out tags that the figures of a Save count.
-            const int64_t dataSize = BytesAfterLead();
             // An empty output (a cue track starting at the end) still gets a readable header.
             BuildMp3WavHeader(header, reference.ChannelMode != ChannelModeMono,
-                              reference.SampleRate, uint64_t(dataSize), std::max(frames, 1u),
+                              reference.SampleRate, m_wavOutput.DataSize, std::max(frames, 1u),
                               std::max(FramesToMilliseconds(reference, frames), 1u));
-            std::copy(header.begin(), header.end(), sink.Reserve(header.size()));
+            const std::vector<WavHeaderPiece> pieces =
+                WavHeaderPieces(m_source.View, m_source.Size, m_info, m_wavOutput, header,
+                                uint32_t(std::min<uint64_t>(
+                                    uint64_t(frames) * SamplesPerFrame(reference), 0xFFFFFFFFu)));
+            for (const WavHeaderPiece& piece : pieces) {
+                if (piece.SourceSize > 0) {
+                    CheckSourceRange(piece.SourceOffset, piece.SourceSize);
+                    sink.Put(m_source.View + piece.SourceOffset, size_t(piece.SourceSize));
+                } else {
+                    std::copy(piece.Made.begin(), piece.Made.end(),
+                              sink.Reserve(piece.Made.size()));
+                }
+            }
         } else if (!m_p.OwnId3v2.empty()) {
             sink.Put(m_p.OwnId3v2.data(), m_p.OwnId3v2.size());
         } else if (m_outId3v2Size > 0) {
@@ -365,6 +396,14 @@ void Writer::WriteTrail(OutputSink& sink)
 {
     PutSilentFrames(sink, m_p.SilenceEndFrames);
     sink.StopCrc();
+    if (m_wav && !m_toMemory && m_wavOutput.TrailSize > 0) {
+        // RIFF keeps every chunk at an even offset: a pad byte after odd data.
+        if ((m_wavOutput.DataSize & 1) != 0)
+            *sink.Reserve(1) = 0;
+        m_trailAt = sink.Count();
+        CheckSourceRange(uint64_t(m_info.Wav.TrailOffset), uint64_t(m_info.Wav.TrailSize));
+        sink.Put(m_source.View + m_info.Wav.TrailOffset, size_t(m_info.Wav.TrailSize));
+    }
     m_lyricsAt = sink.Count();
     if (m_p.KeepLyrics && m_info.LyricsSize > 0) {
         CheckSourceRange(uint64_t(m_info.LyricsOffset), uint64_t(m_info.LyricsSize));
@@ -468,6 +507,9 @@ void Writer::UpdateModel()
     m_info.FrameBytes = frameBytes;
     m_model.DurationSeconds = FramesToSeconds(m_info.Reference, uint32_t(frames));
     m_info.RiffHeaderSize = m_outRiffHeaderSize;
+    m_info.Wav = m_wav ? m_wavOutput.Chunks : WavChunks{};
+    if (m_info.Wav.TrailSize > 0)
+        m_info.Wav.TrailOffset = m_trailAt;
     m_info.Id3v1Size = m_outId3v1Size;
     m_model.Id3v2.TotalSize = m_wav ? 0 : int32_t(m_outId3v2Size);
     m_info.LyricsOffset = m_lyricsAt;
@@ -486,7 +528,6 @@ WriteResult Writer::Run()
     m_toMemory = m_p.MemoryOut != nullptr;
     m_inPlace = !m_toMemory && m_p.DestName.empty();
     m_wav = SaveAsWav(m_model, m_settings, m_state);
-    m_outRiffHeaderSize = m_wav ? int32_t(Mp3WavHeaderSize) : 0;
     m_outId3v2Size = m_p.KeepId3v2 ? int64_t(m_model.Id3v2.TotalSize) * m_model.TagsKept : 0;
     m_outId3v1Size = m_settings.RadioButtonID3Remove != 0 ? m_info.Id3v1Size * m_model.TagsKept : 0;
     m_updateModel = m_inPlace && !m_p.CloseAfterwards && m_p.SilenceBeginFrames == 0 &&
@@ -501,6 +542,7 @@ WriteResult Writer::Run()
         seekFrameChanged = SeekFrameChanged(m_seekFrame, m_info);
         m_musicCrcWanted = m_seekFrame.LameAt != 0;
     }
+    PlanWav();
 
     // Equal sizes alone do not make an unchanged file: trimmed frames may have been traded
     // for added silence, or a WAV header for a tag.
@@ -518,14 +560,16 @@ WriteResult Writer::Run()
         return result;
     }
 
-    if (m_p.WriteId3v1)
+    if (m_p.WriteId3v1) {
         PrepareId3v1(m_info.Id3v1, m_outId3v1Size, m_settings, m_p.EditName);
+        PlanWav(); // a record made just now is data of the WAV file too
+    }
     // No other command may change the frame table while it is read.
     const BusyScope busy(m_model);
 
     // Refused before a file is created or truncated: a header with wrapped sizes would make
     // players stop reading long before the end.
-    if (m_wav && !m_toMemory && uint64_t(BytesAfterLead()) > Mp3WavMaxDataSize)
+    if (m_wav && !m_toMemory && !m_wavOutput.Fits())
         throw Error(m_context.Texts.WavTooLarge);
 
     try {

@@ -4,7 +4,7 @@
 // only the global_gain fields of frames whose volume changes, and then their CRC, differ.
 //
 // Output layout: WAV header | ID3v2 tag (TLEN rewritten) | seek frame | silence | frames |
-// silence | Lyrics3 | APE | ID3v1.
+// silence | WAV chunks after the data | Lyrics3 | APE | ID3v1.
 //
 // No output file is ever written where it lies: the complete result goes to a new file in
 // the same folder, is flushed to disk and then takes the final name in one rename, so that
@@ -63,6 +63,9 @@ struct WriteParameters
     // The Lyrics3 block; only the internal preview, whose buffer holds audio alone, leaves it.
     bool KeepLyrics = true;
     bool KeepApe = true;
+    // A WAV output keeps the chunks of the source's wrapper (a save); without, it gets the
+    // program's own header (a cue track, a preview clip).
+    bool KeepWavChunks = true;
     bool KeepId3v2 = true;
     bool WriteId3v1 = true;
     bool AllowSeekFrame = true;

@@ -82,6 +82,8 @@ bool TrackWriterParameters(WriteParameters& out, const StreamModel& model,
     out.DestFolder = destFolder;
     out.FollowDestLink = false;
     out.KeepApe = false;
+    // The source's chunks describe the whole recording (its title, its time reference).
+    out.KeepWavChunks = false;
     out.KeepId3v2 = false;
     out.WriteId3v1 = false;
     out.CloseAfterwards = false;

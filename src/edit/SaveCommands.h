@@ -32,8 +32,8 @@ bool SaveWriterParameters(WriteParameters& out, const StreamModel& model,
                           const std::string& editName, const EditControls& controls);
 
 // The writer call of one track of a cue split: the Save As call for the track's trimming
-// points, without the APE block, the tags and the closing, into the album folder `destFolder`
-// (an open handle). False when a trimming point is not valid.
+// points, without the APE block, the tags, the source's WAV chunks and the closing, into the album
+// folder `destFolder` (an open handle). False when a trimming point is not valid.
 bool TrackWriterParameters(WriteParameters& out, const StreamModel& model,
                            const SettingsRecord& settings, const EditState& state,
                            const std::string& sourceName, const std::string& destName,

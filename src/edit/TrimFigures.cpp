@@ -4,6 +4,7 @@
 #include "SeekFrame.h"
 #include "core/FrameHeader.h"
 #include "core/Id3v1Tag.h"
+#include "core/WavHeader.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -17,8 +18,6 @@ const std::array<int32_t, 27> AddSilenceDurations = {
 // clang-format on
 
 namespace {
-
-constexpr int32_t WavHeaderBytes = 58;
 
 // The settings layer keeps the list index within the list; a record built by hand may not, and
 // such an index adds no silence rather than reading past the table.
@@ -93,8 +92,7 @@ int64_t PredictedTagBytes(const StreamModel& model, const SettingsRecord& settin
     const StreamInfo& info = model.Info;
     int64_t size = 0;
     const bool wav = SaveAsWav(model, settings, state);
-    if (wav)
-        size += WavHeaderBytes;
+    size += PredictedWavBytes(model, settings, state, true);
     if (settings.RadioButtonID3Remove == 1)
         size += int64_t(info.Id3v1Size) * model.TagsKept;
     else if (settings.RadioButtonID3Remove == 2)
@@ -103,6 +101,17 @@ int64_t PredictedTagBytes(const StreamModel& model, const SettingsRecord& settin
     if (!wav && settings.CheckBoxKeepID3v2 != 0)
         size += int64_t(model.Id3v2.TotalSize) * model.TagsKept;
     return size;
+}
+
+int64_t PredictedWavBytes(const StreamModel& model, const SettingsRecord& settings,
+                          const EditState& state, bool keepChunks)
+{
+    if (!SaveAsWav(model, settings, state))
+        return 0;
+    // The data chunk's length is no figure: the tags need not be counted for it.
+    const WavOutput output =
+        PlanWavOutput(model.Info, keepChunks, uint64_t(state.PredictedAudioBytes), 0);
+    return int64_t(output.HeaderSize + output.TrailSize);
 }
 
 namespace {
@@ -175,6 +184,7 @@ void UpdateDiskSpaceSavingDisplay(EditState& state, const StreamModel& model,
 
     if (SeekFrameWanted(model, settings, state))
         size += SeekFrameLength(info, settings, state);
+    state.PredictedAudioBytes = size;
     size += PredictedTagBytes(model, settings, state);
 
     state.PredictedSize = size;

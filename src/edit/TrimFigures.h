@@ -18,10 +18,16 @@ extern const std::array<int32_t, 27> AddSilenceDurations;
 // WavChoice while WavChoiceOverride is set; otherwise CheckBoxSaveWAV on a Layer III stream.
 bool SaveAsWav(const StreamModel& model, const SettingsRecord& settings, const EditState& state);
 
-// The bytes of PredictedSize that are not MPEG audio: the WAV header or the ID3v2 tag, and
-// the Lyrics3, APE and ID3v1 blocks at the end.
+// The bytes of PredictedSize that are not MPEG audio: the WAV wrapper (its header, and the
+// source's chunks after the data) or the ID3v2 tag, and the Lyrics3, APE and ID3v1 blocks at
+// the end. state.PredictedAudioBytes must be current.
 int64_t PredictedTagBytes(const StreamModel& model, const SettingsRecord& settings,
                           const EditState& state);
+
+// The bytes of the WAV wrapper (PlanWavOutput) around state.PredictedAudioBytes of audio: 0
+// unless SaveAsWav. A save keeps the source's chunks; a cue track does not (`keepChunks`).
+int64_t PredictedWavBytes(const StreamModel& model, const SettingsRecord& settings,
+                          const EditState& state, bool keepChunks);
 
 // Recomputes the figures for the trimming points begin and end (frame counts; -1 = not a
 // valid value) and the LabelSpaceSaved text. Does nothing while no file is open; with an

@@ -661,6 +661,7 @@ WriteParameters EditSession::PreviewParameters(const PreviewClip& clip, bool lou
     parameters.SilenceEndFrames = clip.SilenceEnd;
     parameters.Cleanup = true;
     parameters.KeepApe = false;
+    parameters.KeepWavChunks = false;
     parameters.KeepId3v2 = false;
     parameters.WriteId3v1 = false;
     parameters.AllowSeekFrame = false;

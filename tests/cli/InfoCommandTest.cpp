@@ -96,6 +96,11 @@ TEST_F(InfoCommand, ExitCodesAndMessagesOfTheBinary)
          "zefrin-cli: " + text.string() +
              ": Failed to find a valid MPEG header - this is not an MP3 file!\n",
          true, ""},
+        // A WAV file of PCM samples is no MPEG audio, whatever might look like frames in it.
+        {"info " + ShellQuote((*s_dir / "tone.wav").string()), 1,
+         "zefrin-cli: " + (*s_dir / "tone.wav").string() +
+             ": Error analyzing this file - probably not an MPEG audio file.\n",
+         true, ""},
         {"info " + ShellQuote(empty.string()), 1,
          "zefrin-cli: " + empty.string() + ": The file is empty.\n", true, ""},
         {"info - < /dev/null", 1, "zefrin-cli: (standard input): The file is empty.\n", true, ""},

@@ -8,7 +8,9 @@
 #include "core/FrameScanner.h"
 #include "core/WavHeader.h"
 #include "settings/SettingsTable.h"
+#include "support/TagBuilders.h"
 #include "support/TestSupport.h"
+#include "support/WavFiles.h"
 
 #include <cstring>
 #include <filesystem>
@@ -238,6 +240,43 @@ TEST_F(EncodedFiles, TagsAndWavWrapperArePeeledOff)
     EXPECT_EQ(w.Result.Display.LabelWAVembedded, "yes");
 }
 
+// A WAV file of another program: chunks between the format and the data, and after the data
+// a chunk that holds frames (an ID3v2 chunk could) and an ID3v1 record. The audio is what the
+// data chunk holds, and nothing of what follows it.
+TEST_F(EncodedFiles, WavChunksOfOtherProgramsAroundTheAudio)
+{
+    const fs::path plain = EncodeWithLame(Wav("stereo44.wav"), Out("plain.mp3"), "-b 128");
+    ASSERT_FALSE(plain.empty());
+    Opened base;
+    ASSERT_TRUE(base.Open(plain));
+    const Bytes audio = ReadFileBytes(plain);
+    const Bytes framesInAChunk = SynthStream(SynthFrameShape{}, 6);
+
+    Bytes file = RiffWave({{"fmt ", WavFormatBody(0x55)},
+                           {"fact", Bytes(4, 0)},
+                           {"LIST", Bytes(25, 0x41)},
+                           {"data", audio},
+                           {"junk", framesInAChunk}});
+    const Bytes id3v1 = Id3v1Record({.Title = "After the chunks"});
+    Append(file, id3v1);
+    WriteFileBytes(Out("other-program.wav"), file);
+
+    Opened w;
+    ASSERT_TRUE(w.Open(Out("other-program.wav"))) << w.Error;
+    const int64_t header = 12 + 38 + 12 + 34 + 8;
+    EXPECT_EQ(w.Info().RiffHeaderSize, header);
+    EXPECT_EQ(w.Info().Wav.FormatTag, 0x55);
+    EXPECT_EQ(w.Info().Wav.TrailOffset, header + int64_t(audio.size() + audio.size() % 2));
+    EXPECT_EQ(w.Info().Wav.TrailSize, int64_t(8 + framesInAChunk.size()));
+    EXPECT_EQ(w.Info().Id3v1Size, 128);
+    EXPECT_EQ(w.Info().FrameCount, base.Info().FrameCount);
+    EXPECT_FALSE(w.Info().LastFrameIncomplete);
+    EXPECT_EQ(w.Model->Frames[0].Offset, base.Model->Frames[0].Offset + uint64_t(header));
+    EXPECT_EQ(w.Model->Frames[uint32_t(w.Info().FrameCount)].Offset,
+              uint64_t(header) + audio.size());
+    EXPECT_EQ(w.Result.Display.LabelWAVembedded, "yes");
+}
+
 TEST_F(EncodedFiles, DamagedFiles)
 {
     const fs::path source = EncodeWithLame(Wav("stereo44.wav"), Out("clean.mp3"), "-b 128 -t");
@@ -408,6 +447,7 @@ Bytes LoneHeaderNearTheEnd()
 
 TEST_F(EncodedFiles, RefusedFiles)
 {
+    const char* NotMpegAudio = "Error analyzing this file - probably not an MPEG audio file";
     const struct
     {
         const char* Name;
@@ -416,10 +456,18 @@ TEST_F(EncodedFiles, RefusedFiles)
     } cases[] = {
         {"four frames", SynthStream(SynthFrameShape{}, 4),
          "Failed to find a valid MPEG header - this is not an MP3 file!"},
-        {"a lone header near the end", LoneHeaderNearTheEnd(),
-         "Error analyzing this file - probably not an MPEG audio file"},
+        {"a lone header near the end", LoneHeaderNearTheEnd(), NotMpegAudio},
         {"text", Bytes(20000, 'x'),
          "Failed to find a valid MPEG header - this is not an MP3 file!"},
+        // A WAV file is taken for what its chunks say, whatever frames lie in it.
+        {"a PCM WAV file", ReadFileBytes(Wav("stereo44.wav")), NotMpegAudio},
+        {"MPEG frames in a WAV file that says PCM",
+         RiffWave({{"fmt ", WavFormatBody(1, 0)}, {"data", SynthStream(SynthFrameShape{}, 200)}}),
+         NotMpegAudio},
+        {"a chunk list cut short before the data: its last chunk runs past the end",
+         RiffWave({{"fmt ", WavFormatBody(0x55)},
+                   {"LIST", SynthStream(SynthFrameShape{}, 200), 0x7FFFFFF0}}),
+         NotMpegAudio},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

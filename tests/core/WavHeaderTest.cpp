@@ -3,22 +3,19 @@
 #include "core/Errors.h"
 #include "core/FrameHeader.h"
 #include "support/TestSupport.h"
+#include "support/WavFiles.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 
 namespace zefrin {
 namespace {
 
 using test::Bytes;
-
-void Put32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
 
 uint32_t Get32(const uint8_t* p)
 {
@@ -50,7 +47,7 @@ TEST(BuildMp3WavHeader, WritesTheMpegLayer3Header)
     // Recognised with its own length once audio follows.
     Bytes file(h.begin(), h.end());
     file.resize(200, 0xFF);
-    EXPECT_EQ(ProbeWavHeader(file.data(), uint32_t(file.size())), Mp3WavHeaderSize);
+    EXPECT_EQ(ProbeWavFile(file.data(), file.size()).HeaderSize, Mp3WavHeaderSize);
 }
 
 TEST(BuildMp3WavHeader, RejectsCountsThatCannotDescribeAStream)
@@ -104,58 +101,151 @@ TEST(BuildPcmFormat, Describes16BitPcm)
     EXPECT_EQ(f, mono);
 }
 
-// A RIFF header with a format chunk of `formatLength` bytes and the data chunk right after.
-Bytes Riff(uint32_t formatLength, size_t total)
+// Four MPEG frame headers and then bytes: enough to tell audio from a list of chunks.
+Bytes Audio(size_t size)
 {
-    Bytes b(total, 0xFF);
-    std::memcpy(b.data(), "RIFF", 4);
-    std::memcpy(b.data() + 8, "WAVEfmt ", 8);
-    Put32(b.data() + 16, formatLength);
-    std::memset(b.data() + 20, 0, formatLength);
-    std::memcpy(b.data() + 20 + formatLength, "data", 4);
-    return b;
+    Bytes audio(size, 0x55);
+    for (size_t at = 0; at + 4 <= size; at += 417)
+        std::copy_n("\xFF\xFB\x90\x64", 4, audio.begin() + long(at));
+    return audio;
 }
 
-TEST(ProbeWavHeader, MeasuresFormatChunkFollowedDirectlyByData)
+TEST(ProbeWavFile, FindsTheAudioAmongTheChunksOfOtherPrograms)
 {
-    const Bytes pcm16 = Riff(16, 100);
-    EXPECT_EQ(ProbeWavHeader(pcm16.data(), 100), 44u);
-    EXPECT_EQ(ProbeWavHeader(pcm16.data(), 69), 0u); // too short to be a wrapper at all
-
-    const Bytes exact = Riff(42, 70); // the data chunk header ends on the last byte
-    EXPECT_EQ(ProbeWavHeader(exact.data(), 70), 70u);
-    const Bytes beyond = Riff(43, 71);
-    EXPECT_EQ(ProbeWavHeader(beyond.data(), 70), 0u);
+    using test::RiffChunk;
+    using test::RiffWave;
+    using test::WavFormatBody;
+    const Bytes layer3 = WavFormatBody(0x55);
+    const Bytes fact = {0x00, 0x5F, 0x01, 0x00};
+    const RiffChunk list{"LIST", Bytes(21, 0x41)}; // odd: a pad byte follows
+    const RiffChunk id3{"id3 ", Bytes(33, 0x49)};
+    const Bytes pcm = WavFormatBody(1, 0);
+    // Ten thousand empty chunks, as a hostile file might have them.
+    std::vector<RiffChunk> manyTiny(10000, RiffChunk{"JUNK", {}});
+    manyTiny.push_back({"fmt ", layer3});
+    manyTiny.push_back({"data", Audio(900)});
 
     struct Case
     {
-        const char* name;
-        size_t offset;
-        const char* text;
+        const char* Name;
+        Bytes File;
+        WavKind Kind;
+        uint64_t HeaderSize = 0;
+        uint64_t DataEnd = 0; // 0: the file's end
+        uint64_t TrailSize = 0;
+        uint16_t FormatTag = 0x55;
     };
-    const Case broken[] = {
-        {"not RIFF", 0, "RIFX"},
-        {"not WAVE", 8, "AVI "},
-        {"no format chunk first", 12, "LIST"},
-        {"a chunk between format and data", 36, "fact"},
+    const Case cases[] = {
+        {"the program's own header", RiffWave({{"fmt ", layer3}, {"data", Audio(900)}}),
+         WavKind::Mpeg, 58},
+        {"a 16-byte format chunk",
+         RiffWave({{"fmt ", Bytes(layer3.begin(), layer3.begin() + 16)}, {"data", Audio(900)}}),
+         WavKind::Mpeg, 44},
+        {"fact and an odd LIST between format and data",
+         RiffWave({{"fmt ", layer3}, {"fact", fact}, list, {"data", Audio(900)}}), WavKind::Mpeg,
+         58 + 12 + 30},
+        {"chunks before the format chunk",
+         RiffWave({{"JUNK", Bytes(28, 0)},
+                   {"bext", Bytes(7, 1)},
+                   {"fmt ", layer3},
+                   {"data", Audio(900)}}),
+         WavKind::Mpeg, 58 + 36 + 16},
+        {"MPEG Layers I and II",
+         RiffWave({{"fmt ", WavFormatBody(0x50, 22)}, {"data", Audio(900)}}), WavKind::Mpeg,
+         12 + 48 + 8, 0, 0, 0x50},
+        {"a chunk after the data", RiffWave({{"fmt ", layer3}, {"data", Audio(900)}, id3}),
+         WavKind::Mpeg, 58, 58 + 900, 42},
+        {"odd data, its pad byte, then a chunk",
+         RiffWave({{"fmt ", layer3}, {"data", Audio(901)}, id3}), WavKind::Mpeg, 58, 58 + 901, 42},
+        {"odd data and its pad byte alone", RiffWave({{"fmt ", layer3}, {"data", Audio(901)}}),
+         WavKind::Mpeg, 58, 58 + 901},
+        {"a data length never filled in",
+         RiffWave({{"fmt ", layer3}, {"data", Audio(900), 0xFFFFFFFF}}), WavKind::Mpeg, 58},
+        {"a data length of 0: the audio follows all the same",
+         RiffWave({{"fmt ", layer3}, {"data", Audio(900), 0}}), WavKind::Mpeg, 58},
+        {"a data length shorter than the audio after it",
+         RiffWave({{"fmt ", layer3}, {"data", Audio(900), 400}}), WavKind::Mpeg, 58},
+        {"many tiny chunks", RiffWave(manyTiny), WavKind::Mpeg, 12 + 80000 + 38 + 8},
+        {"PCM", RiffWave({{"fmt ", pcm}, {"data", Bytes(900, 0)}}), WavKind::Other},
+        {"a format chunk too short for its tag", RiffWave({{"fmt ", {0x55}}, {"data", Audio(900)}}),
+         WavKind::Other},
+        {"no format chunk", RiffWave({{"LIST", Bytes(4, 0)}, {"data", Audio(900)}}),
+         WavKind::Other},
+        {"data before the format chunk", RiffWave({{"data", Audio(900)}, {"fmt ", layer3}}),
+         WavKind::Other},
+        {"a LIST length that runs past the end",
+         RiffWave({{"fmt ", layer3}, {"LIST", Bytes(20, 0), 0x7FFFFFF0}, {"data", Audio(900)}}),
+         WavKind::Other},
+        // With 32-bit sums this length would wrap round to a small step.
+        {"a format length of nearly 4 GiB",
+         RiffWave({{"fmt ", layer3, 0xFFFFFFF0}, {"data", Audio(900)}}), WavKind::Other},
+        {"no data chunk", RiffWave({{"fmt ", layer3}, {"LIST", Bytes(40, 0)}}), WavKind::Other},
+        {"RIFX",
+         [&] {
+             Bytes b = RiffWave({{"fmt ", layer3}, {"data", Audio(900)}});
+             std::copy_n("RIFX", 4, b.begin());
+             return b;
+         }(),
+         WavKind::None},
+        {"an AVI file",
+         [&] {
+             Bytes b = RiffWave({{"fmt ", layer3}, {"data", Audio(900)}});
+             std::copy_n("AVI ", 4, b.begin() + 8);
+             return b;
+         }(),
+         WavKind::None},
+        {"MPEG audio alone", Audio(900), WavKind::None},
     };
-    for (const Case& c : broken) {
-        SCOPED_TRACE(c.name);
-        Bytes b = Riff(16, 100);
-        std::memcpy(b.data() + c.offset, c.text, 4);
-        EXPECT_EQ(ProbeWavHeader(b.data(), 100), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const WavProbe probe = ProbeWavFile(c.File.data(), c.File.size());
+        EXPECT_EQ(probe.Kind, c.Kind);
+        if (c.Kind != WavKind::Mpeg)
+            continue;
+        EXPECT_EQ(probe.HeaderSize, c.HeaderSize);
+        EXPECT_EQ(std::string(c.File.begin() + long(c.HeaderSize) - 8,
+                              c.File.begin() + long(c.HeaderSize) - 4),
+                  "data");
+        EXPECT_EQ(probe.DataEnd, c.DataEnd == 0 ? c.File.size() : c.DataEnd);
+        EXPECT_EQ(probe.Chunks.TrailSize, int64_t(c.TrailSize));
+        if (c.TrailSize > 0) {
+            EXPECT_EQ(probe.Chunks.TrailOffset, int64_t(c.File.size() - c.TrailSize));
+        }
+        EXPECT_EQ(probe.Chunks.FormatTag, c.FormatTag);
     }
 }
 
-TEST(ProbeWavHeader, HugeFormatLengthIsNoHeader)
+// Every prefix of a file, as a file cut short there: the probe stays inside the bytes it is
+// given (the address sanitizer build sees every byte read past them) and its answer describes
+// bytes it has.
+TEST(ProbeWavFile, AFileCutShortAnywhereIsReadWithinItsBytes)
 {
-    // With 32-bit sums this length wraps to a 12-byte header whose "data" is the RIFF length.
-    Bytes b = Riff(16, 100);
-    Put32(b.data() + 16, 0xFFFFFFF0u);
-    std::memcpy(b.data() + 4, "data", 4);
-    EXPECT_EQ(ProbeWavHeader(b.data(), 100), 0u);
-    Put32(b.data() + 16, 0xFFFFFFFFu);
-    EXPECT_EQ(ProbeWavHeader(b.data(), 100), 0u);
+    const Bytes whole = test::RiffWave({{"fmt ", test::WavFormatBody(0x55)},
+                                        {"fact", Bytes(4, 1)},
+                                        {"LIST", Bytes(21, 0x41)},
+                                        {"data", Audio(501)},
+                                        {"id3 ", Bytes(10, 0x49)}});
+    const uint64_t header = 58 + 12 + 30;
+    for (size_t size = 0; size <= whole.size(); ++size) {
+        SCOPED_TRACE(size);
+        const auto prefix = std::make_unique<uint8_t[]>(std::max<size_t>(size, 1));
+        std::copy_n(whole.begin(), size, prefix.get());
+        const WavProbe probe = ProbeWavFile(prefix.get(), size);
+        if (size < 12) {
+            EXPECT_EQ(probe.Kind, WavKind::None);
+        } else if (size < header) {
+            EXPECT_EQ(probe.Kind, WavKind::Other);
+        } else {
+            ASSERT_EQ(probe.Kind, WavKind::Mpeg);
+            EXPECT_EQ(probe.HeaderSize, header);
+            // Only a whole trail is one; a part of it is taken for more audio.
+            const uint64_t dataEnd = header + 501;
+            const bool trail = size == whole.size();
+            const bool cutInTheTrail = size > dataEnd + 1 && !trail;
+            EXPECT_EQ(probe.DataEnd, cutInTheTrail ? size : std::min<uint64_t>(size, dataEnd));
+            EXPECT_EQ(probe.Chunks.TrailSize, trail ? 18 : 0);
+        }
+    }
 }
 
 TEST(BuildMp3WavHeader, FfprobeReadsTheWrappedLameStreamAsMp3)
@@ -187,7 +277,7 @@ TEST(BuildMp3WavHeader, FfprobeReadsTheWrappedLameStreamAsMp3)
     Bytes wav(h.begin(), h.end());
     test::Append(wav, audio);
     test::WriteFileBytes(dir / "out.wav", wav);
-    EXPECT_EQ(ProbeWavHeader(wav.data(), uint32_t(wav.size())), Mp3WavHeaderSize);
+    EXPECT_EQ(ProbeWavFile(wav.data(), wav.size()).HeaderSize, Mp3WavHeaderSize);
 
     const auto probe =
         test::RunCommand("ffprobe -v error -show_entries stream=codec_name,channels,sample_rate "

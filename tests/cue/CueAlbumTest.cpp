@@ -5,6 +5,7 @@
 #include "core/Errors.h"
 #include "cue/CueSheetGenerator.h"
 #include "cue/CueSplitter.h"
+#include "support/WavFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -293,6 +294,39 @@ TEST_F(CueAlbumTest, WavTracksStateTheirOwnSizes)
         EXPECT_EQ(sizes.DataSize, file.size() - Mp3WavHeaderBytes) << split.Files[i];
         EXPECT_EQ(sizes.InfoFrames, uint32_t(frames[i])) << split.Files[i];
         EXPECT_EQ(sizes.InfoBytes, file.size() - Mp3WavHeaderBytes) << split.Files[i];
+    }
+}
+
+// Tracks of an album in another program's WAV file: its chunks describe the whole album (its
+// title, its time reference), so a track gets the program's own header, and is as long as the
+// plan says.
+TEST_F(CueAlbumTest, WavTracksOfAWrappedAlbumGetTheProgramsOwnHeader)
+{
+    const fs::path path = m_dir / "album.wav";
+    test::WriteFileBytes(path, test::RiffWave({{"fmt ", test::WavFormatBody(0x55)},
+                                               {"fact", test::Bytes(4, 0)},
+                                               {"LIST", test::Bytes(27, 0x4C)},
+                                               {"data", test::ReadFileBytes(s_album)},
+                                               {"id3 ", test::Bytes(31, 0x49)}}));
+    m_file.Settings.SpinEditMinimumCueTrackLength = 2;
+    m_file.Settings.CheckBoxSaveWAV = -1;
+    ASSERT_TRUE(m_file.Open(path));
+    ASSERT_EQ(m_file.Model->Info.Wav.TrailSize, 40);
+    test::WriteFileText(m_dir / "album.cue",
+                        test::CueText({"INDEX 01 00:00:00", "INDEX 01 00:05:00"}));
+    const SplitPlan plan = PlanSplit(*m_file.Model, m_file.Context(), m_file.State, path.string());
+    const SplitResult split = Split(path);
+    ASSERT_EQ(split.Files.size(), 2u);
+    ASSERT_EQ(plan.Tracks.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const test::Bytes file = test::ReadFileBytes(split.Files[i]);
+        EXPECT_EQ(int64_t(file.size()), plan.Tracks[i].PredictedSize) << split.Files[i];
+        const test::RiffSeen seen = test::ReadRiff(file);
+        ASSERT_EQ(seen.Chunks.size(), 2u) << split.Files[i];
+        EXPECT_EQ(seen.Chunks[0].Id, "fmt ");
+        EXPECT_EQ(seen.Chunks[1].Id, "data");
+        EXPECT_EQ(seen.Chunks[1].Offset + 8, Mp3WavHeaderBytes);
+        EXPECT_EQ(seen.RiffLength, file.size() - 8);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "core/Errors.h"
 #include "core/FrameHeader.h"
 #include "core/OpenFile.h"
+#include "core/WavHeader.h"
 #include "edit/FileWriter.h"
 #include "edit/SaveCommands.h"
 #include "edit/TrimFigures.h"
@@ -15,8 +16,10 @@
 #include "support/MpegReference.h"
 #include "support/TagBuilders.h"
 #include "support/TestSupport.h"
+#include "support/WavFiles.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -191,8 +194,47 @@ inline Bytes Lyrics3v2Block()
     return TextBytes(body + size + "LYRICS200");
 }
 
+// The WAV wrapper around a hand-built stream and its ID3v2 tag (the other tags end the file).
+enum class WavWrap {
+    None,
+    Own,          // the program's 58-byte header
+    OtherProgram, // format 0x55, fact, an odd LIST and, after the data, an odd "id3 " chunk
+    Mpeg,         // format 0x50 with its MPEG fields, LIST, and a chunk after the data
+};
+
+// The chunks of an OtherProgram or Mpeg wrapper that a save keeps as they are.
+inline const Bytes WrapperList = Bytes(25, 0x4C);
+inline const Bytes WrapperTrail = Bytes(33, 0x49);
+
+inline Bytes Wrapped(WavWrap wrap, const Bytes& audio, uint32_t frames)
+{
+    switch (wrap) {
+    case WavWrap::None:
+        return audio;
+    case WavWrap::Own: {
+        std::array<uint8_t, Mp3WavHeaderSize> header{};
+        BuildMp3WavHeader(header, true, 44100, audio.size(), frames, frames * 26);
+        Bytes file(header.begin(), header.end());
+        Append(file, audio);
+        return file;
+    }
+    case WavWrap::OtherProgram:
+        return RiffWave({{"fmt ", WavFormatBody(WavFormatMpegLayer3)},
+                         {"fact", {1, 2, 3, 4}},
+                         {"LIST", WrapperList},
+                         {"data", audio},
+                         {"id3 ", WrapperTrail}});
+    case WavWrap::Mpeg:
+        return RiffWave({{"fmt ", WavFormatBody(WavFormatMpeg, 22)},
+                         {"LIST", WrapperList},
+                         {"data", audio},
+                         {"id3 ", WrapperTrail}});
+    }
+    return audio;
+}
+
 // What a hand-built file holds: frames with a different payload each, optionally bytes that
-// belong to no frame after some of them, an incomplete last frame, and tags.
+// belong to no frame after some of them, an incomplete last frame, tags, and a WAV wrapper.
 struct FileRecipe
 {
     int Frames = 120;
@@ -207,6 +249,7 @@ struct FileRecipe
     bool Lyrics = false;
     bool Ape = false;
     bool Id3v1 = false;
+    WavWrap Wrap = WavWrap::None;
 };
 
 inline Bytes BuildFile(const FileRecipe& recipe)
@@ -247,6 +290,7 @@ inline Bytes BuildFile(const FileRecipe& recipe)
             i + 1 < recipe.Frames)
             file.resize(file.size() + recipe.JunkBytes, 0);
     }
+    file = Wrapped(recipe.Wrap, file, uint32_t(recipe.Frames));
     if (recipe.Lyrics)
         Append(file, Lyrics3v2Block());
     if (recipe.Ape)

@@ -28,6 +28,15 @@ constexpr timespec OldTime{981173106, 123456789}; // 2001-02-03, with nanosecond
 
 using Tuning = void (*)(SettingsRecord&);
 
+// The container and the codec ffprobe finds in a file, one a line.
+std::string FfprobeFormatOf(const fs::path& path)
+{
+    return RunCommand("ffprobe -v error -show_entries format=format_name:stream=codec_name "
+                      "-of default=noprint_wrappers=1:nokey=1 " +
+                      ShellQuote(path.string()))
+        .Out;
+}
+
 void SetTimes(const fs::path& path, const timespec& time)
 {
     const timespec times[2] = {time, time};
@@ -64,6 +73,12 @@ FileRecipe Vbr(FileRecipe recipe = {})
 FileRecipe WithCrc(FileRecipe recipe = {})
 {
     recipe.Shape.Crc = true;
+    return recipe;
+}
+
+FileRecipe InWav(WavWrap wrap, FileRecipe recipe = {})
+{
+    recipe.Wrap = wrap;
     return recipe;
 }
 
@@ -111,6 +126,10 @@ void ExpectModelDescribes(const StreamModel& model, const fs::path& saved,
     EXPECT_EQ(model.DurationSeconds, fresh.Model->DurationSeconds) << context;
     EXPECT_EQ(is.FileSize, should.FileSize) << context;
     EXPECT_EQ(is.RiffHeaderSize, should.RiffHeaderSize) << context;
+    EXPECT_EQ(is.Wav.FormatTag, should.Wav.FormatTag) << context;
+    EXPECT_EQ(is.Wav.FormatLength, should.Wav.FormatLength) << context;
+    EXPECT_EQ(is.Wav.TrailOffset, should.Wav.TrailOffset) << context;
+    EXPECT_EQ(is.Wav.TrailSize, should.Wav.TrailSize) << context;
     EXPECT_EQ(model.Id3v2.TotalSize, fresh.Model->Id3v2.TotalSize) << context;
     EXPECT_EQ(is.Id3v1Size, should.Id3v1Size) << context;
     if (should.Id3v1Size > 0) {
@@ -184,6 +203,11 @@ TEST(WriterSave, GivesWhatSaveAsGivesAndKeepsModeAndDate)
          [](SettingsRecord& s) { s.CheckBoxCreateVBRseekInfo = -1; },
          true},
         {"Lyrics3 and APE moved down", AllTrailingTags(), {10, 0, 0, 0, 0}, nullptr, true},
+        {"another program's WAV file kept with its chunks",
+         AllTrailingTags(Tagged(InWav(WavWrap::OtherProgram))),
+         {1, 2, 1, 0, 0},
+         [](SettingsRecord& s) { s.CheckBoxSaveWAV = -1; },
+         true},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -275,6 +299,18 @@ TEST(WriterSave, RewritesTheModelAsAFreshOpeningSeesIt)
          WithTail(),
          {0, 0, 0, 0, 0},
          [](SettingsRecord& s) { s.CheckBoxRemoveLastFrame = 0; }},
+        {"another program's WAV chunks kept, odd data",
+         Tagged(InWav(WavWrap::OtherProgram)),
+         {1, 0, 0, 0, 0},
+         [](SettingsRecord& s) { s.CheckBoxSaveWAV = -1; }},
+        {"an MPEG format chunk kept",
+         InWav(WavWrap::Mpeg),
+         {0, 2, 0, 0, 0},
+         [](SettingsRecord& s) { s.CheckBoxSaveWAV = -1; }},
+        {"another program's WAV saved without its chunks",
+         Tagged(InWav(WavWrap::OtherProgram)),
+         {1, 0, 0, 0, 0},
+         nullptr},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -366,31 +402,38 @@ TEST(WriterSave, SavesThatEndWithTheFileClosed)
 
 TEST(WriterSave, WithoutAnyChangeTouchesNothing)
 {
-    for (const bool closeAfterwards : {false, true}) {
-        TempDir dir;
-        const fs::path path = PlaceFile(dir / "song.mp3", BuildFile({}));
-        SetTimes(path, OldTime);
-        struct stat before
-        {
-        };
-        ASSERT_EQ(stat(path.c_str(), &before), 0);
-        WriterSession session;
-        session.Settings.RadioButtonID3Remove = 0;
-        session.Settings.CheckBoxPreserveDate = 0;
-        session.Settings.CheckBoxCloseAfterSave = closeAfterwards ? -1 : 0;
-        session.Open(path);
+    // A WAV file saved as one: its header, however another program laid it out, is as long as
+    // the one the save would write.
+    const WavWrap wraps[] = {WavWrap::None, WavWrap::Own, WavWrap::OtherProgram, WavWrap::Mpeg};
+    for (const WavWrap wrap : wraps) {
+        for (const bool closeAfterwards : {false, true}) {
+            SCOPED_TRACE(int(wrap));
+            TempDir dir;
+            const fs::path path = PlaceFile(dir / "song.mp3", BuildFile(InWav(wrap)));
+            SetTimes(path, OldTime);
+            struct stat before
+            {
+            };
+            ASSERT_EQ(stat(path.c_str(), &before), 0);
+            WriterSession session;
+            session.Settings.RadioButtonID3Remove = 0;
+            session.Settings.CheckBoxPreserveDate = 0;
+            session.Settings.CheckBoxCloseAfterSave = closeAfterwards ? -1 : 0;
+            session.Settings.CheckBoxSaveWAV = wrap == WavWrap::None ? 0 : -1;
+            session.Open(path);
 
-        const WriteResult result = session.Save();
-        EXPECT_TRUE(result.NothingToChange);
-        EXPECT_EQ(result.Size, 0);
-        EXPECT_EQ(result.CloseFile, closeAfterwards);
-        struct stat after
-        {
-        };
-        ASSERT_EQ(stat(path.c_str(), &after), 0);
-        EXPECT_EQ(after.st_ino, before.st_ino);
-        EXPECT_TRUE(SameTime(after.st_mtim, before.st_mtim));
-        EXPECT_TRUE(HiddenFiles(dir.Path()).empty());
+            const WriteResult result = session.Save();
+            EXPECT_TRUE(result.NothingToChange);
+            EXPECT_EQ(result.Size, 0);
+            EXPECT_EQ(result.CloseFile, closeAfterwards);
+            struct stat after
+            {
+            };
+            ASSERT_EQ(stat(path.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_TRUE(SameTime(after.st_mtim, before.st_mtim));
+            EXPECT_TRUE(HiddenFiles(dir.Path()).empty());
+        }
     }
 }
 
@@ -457,6 +500,107 @@ TEST(WriterMemory, GetsTheFileOutputWithoutWavHeaderOrId3v2)
         const WriteResult result = session.Write(toMemory);
         EXPECT_EQ(result.Size, int64_t(file.size() - lead)) << wav;
         EXPECT_TRUE(std::equal(file.begin() + long(lead), file.end(), memory.begin())) << wav;
+    }
+}
+
+// A WAV file saved as one keeps the chunks of its wrapper in their order, those after the data
+// too, with the sizes and the sample count brought up to date; its format chunk is the
+// program's own, except a 0x50 one, which keeps its MPEG fields. A file without chunks of its
+// own gets the program's 58-byte header. Save and Save As write the same bytes; memory gets
+// the audio and the tags alone.
+TEST(WriterWav, KeepsTheChunksOfOtherProgramsInTheirOrder)
+{
+    struct Case
+    {
+        const char* Name;
+        WavWrap Wrap;
+        std::vector<std::string> Chunks;
+    };
+    const Case cases[] = {
+        {"another program's", WavWrap::OtherProgram, {"fmt ", "fact", "LIST", "data", "id3 "}},
+        {"an MPEG format chunk", WavWrap::Mpeg, {"fmt ", "LIST", "data", "id3 "}},
+        {"the program's own", WavWrap::Own, {"fmt ", "data"}},
+        {"none", WavWrap::None, {"fmt ", "data"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempDir dir;
+        const Bytes original = BuildFile(Tagged(InWav(c.Wrap)));
+        const fs::path path = PlaceFile(dir / "a" / "song.wav", original);
+        const fs::path inPlace = PlaceFile(dir / "b" / "song.wav", original);
+        WriterSession session;
+        session.Settings.CheckBoxSaveWAV = -1;
+        session.Open(path);
+        session.Controls = {1, 0, 0, 0, 0}; // 119 frames of 417 bytes: odd data
+        const FrameRecord first = session.Model->Frames[1];
+        session.SaveAs(dir / "out.wav");
+        const Bytes out = ReadFileBytes(dir / "out.wav");
+        EXPECT_EQ(int64_t(out.size()), session.State.PredictedSize);
+
+        const RiffSeen seen = ReadRiff(out);
+        std::vector<std::string> names;
+        for (const ChunkSeen& chunk : seen.Chunks)
+            names.push_back(chunk.Id);
+        ASSERT_EQ(names, c.Chunks);
+        const auto chunk = [&seen](const std::string& id) {
+            return *std::find_if(seen.Chunks.begin(), seen.Chunks.end(),
+                                 [&id](const ChunkSeen& s) { return s.Id == id; });
+        };
+        const bool trail = c.Chunks.back() == "id3 ";
+        const uint32_t audio = 119 * 417;
+        const ChunkSeen data = chunk("data");
+        // Without chunks after it, the data chunk counts the tags, as it always has.
+        EXPECT_EQ(data.Length, trail ? audio : audio + 128);
+        EXPECT_EQ(seen.RiffLength, out.size() - 8 - (trail ? 128 : 0));
+        EXPECT_TRUE(std::equal(out.begin() + long(data.Offset) + 8,
+                               out.begin() + long(data.Offset) + 8 + audio,
+                               original.begin() + long(first.Offset)));
+        EXPECT_TRUE(std::equal(out.end() - 128, out.end(), original.end() - 128));
+
+        const FrameHeader& reference = session.Model->Info.Reference;
+        std::array<uint8_t, Mp3WavHeaderSize> own{};
+        BuildMp3WavHeader(own, true, 44100, data.Length, 119, FramesToMilliseconds(reference, 119));
+        const Bytes format = chunk("fmt ").Body;
+        if (c.Wrap == WavWrap::Mpeg) {
+            // Only the average byte rate follows the data.
+            Bytes expected = WavFormatBody(WavFormatMpeg, 22);
+            std::copy(own.begin() + 28, own.begin() + 32, expected.begin() + 8);
+            EXPECT_EQ(format, expected);
+        } else {
+            EXPECT_EQ(format, Bytes(own.begin() + 20, own.begin() + 50));
+        }
+        if (!trail) {
+            EXPECT_TRUE(std::equal(own.begin(), own.end(), out.begin()));
+        } else {
+            EXPECT_EQ(chunk("LIST").Body, WrapperList);
+            EXPECT_EQ(chunk("id3 ").Body, WrapperTrail);
+            // The pad byte after the odd data, then the chunk.
+            EXPECT_EQ(out[data.Offset + 8 + audio], 0);
+            EXPECT_EQ(chunk("id3 ").Offset, data.Offset + 8 + audio + 1);
+        }
+        if (c.Wrap == WavWrap::OtherProgram) {
+            EXPECT_EQ(Little32(chunk("fact").Body, 0), 119u * 1152);
+        }
+        EXPECT_EQ(FfprobeFormatOf(dir / "out.wav"), "mp3\nwav\n");
+
+        WriterSession save;
+        save.Settings.CheckBoxSaveWAV = -1;
+        save.Open(inPlace);
+        save.Controls = session.Controls;
+        const WriteResult saved = save.Save();
+        EXPECT_EQ(saved.Size, int64_t(out.size()));
+        EXPECT_TRUE(ReadFileBytes(inPlace) == out);
+        ExpectModelDescribes(*save.Model, inPlace, c.Name);
+
+        Bytes memory(out.size(), 0);
+        WriteParameters toMemory = session.Parameters();
+        toMemory.MemoryOut = memory.data();
+        toMemory.MemoryOutCapacity = memory.size();
+        memory.resize(size_t(session.Write(toMemory).Size));
+        Bytes expected(out.begin() + long(data.Offset) + 8,
+                       out.begin() + long(data.Offset) + 8 + audio);
+        expected.insert(expected.end(), out.end() - 128, out.end());
+        EXPECT_TRUE(memory == expected);
     }
 }
 
@@ -653,6 +797,40 @@ TEST(WriterSizes, PredictedSizeIsWrittenSize)
              s.CheckBoxSeamlessCuts = -1;
              s.ComboBoxAddSilenceEnd = 3;
          }},
+        // 119 frames of 417 bytes: odd data, a pad byte before the chunks after it.
+        {"another program's WAV kept, odd data",
+         {InWav(WavWrap::OtherProgram)},
+         {1, 0, 0, 0, 0},
+         wav},
+        {"another program's WAV kept, even data",
+         {InWav(WavWrap::OtherProgram)},
+         {1, 1, 0, 0, 0},
+         wav},
+        {"another program's WAV saved as MP3",
+         {InWav(WavWrap::OtherProgram)},
+         {1, 0, 0, 0, 0},
+         nullptr},
+        {"another program's WAV kept, tags and silence",
+         {AllTrailingTags(Tagged(InWav(WavWrap::OtherProgram)))},
+         {3, 2, 0, 0, 0},
+         [](SettingsRecord& s) {
+             s.CheckBoxSaveWAV = -1;
+             s.ComboBoxAddSilenceBeginning = 1;
+             s.RadioButtonID3Remove = 2;
+         }},
+        {"another program's WAV kept, seek frame made",
+         {Vbr(InWav(WavWrap::OtherProgram))},
+         {1, 0, 0, 0, 0},
+         [](SettingsRecord& s) {
+             s.CheckBoxSaveWAV = -1;
+             s.CheckBoxCreateVBRseekInfo = -1;
+         }},
+        {"an MPEG format chunk kept", {InWav(WavWrap::Mpeg)}, {1, 0, 0, 0, 0}, wav},
+        {"the program's own WAV header", {Tagged(InWav(WavWrap::Own))}, {1, 0, 0, 0, 0}, wav},
+        {"the program's own WAV saved as MP3",
+         {Tagged(InWav(WavWrap::Own))},
+         {1, 0, 0, 0, 0},
+         nullptr},
     };
     for (const Case& c : cases) {
         TempDir dir;

@@ -264,7 +264,7 @@ TEST_F(PreviewSessionTest, BufferHoldsTheHeaderAndTheFrames)
     const test::Bytes frames = SourceFrames(*session, 50, 192);
     EXPECT_EQ(FramesOf(buffer), frames);
     const std::span<const uint8_t> written = buffer.Clip();
-    EXPECT_EQ(ProbeWavHeader(written.data(), written.size()), Mp3WavHeaderSize);
+    EXPECT_EQ(ProbeWavFile(written.data(), written.size()).HeaderSize, Mp3WavHeaderSize);
     EXPECT_EQ(written[20], 0x55);
     EXPECT_EQ(written[22], 2); // stereo
     EXPECT_EQ(Read32(written, 24), 44100u);
