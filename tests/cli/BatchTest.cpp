@@ -183,18 +183,12 @@ TEST_F(Batch, FoldersThatGiveNoFileAreNamedAndFailTheRun)
 
     // Root reads every folder: as root the program runs as nobody, who may enter the test's
     // folders but not the locked one.
-    std::string runAs;
-    if (geteuid() == 0) {
-        if (!fs::exists("/usr/bin/setpriv"))
-            GTEST_SKIP() << "root reads every folder, and setpriv is missing";
-        fs::permissions(m_dir.Path(), fs::perms::owner_all | fs::perms::group_read |
-                                          fs::perms::group_exec | fs::perms::others_read |
-                                          fs::perms::others_exec);
-        runAs = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-    }
+    const std::optional<std::string> runAs = test::NotAsRoot(m_dir.Path());
+    if (!runAs)
+        GTEST_SKIP() << "root reads every folder, and setpriv is missing";
     fs::permissions(music / "deeper", fs::perms::none);
     const CommandResult locked =
-        test::RunCommand(runAs + test::CliProgram() + " info -r " + test::Q(music));
+        test::RunCommand(*runAs + test::CliProgram() + " info -r " + test::Q(music));
     fs::permissions(music / "deeper", fs::perms::owner_all);
     EXPECT_EQ(locked.ExitCode, 1);
     EXPECT_NE(locked.Err.find("warning: " + (music / "deeper").string() +

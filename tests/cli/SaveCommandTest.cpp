@@ -5,7 +5,6 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
-#include <unistd.h>
 
 namespace zefrin {
 namespace {
@@ -583,16 +582,9 @@ TEST_F(SaveCommand, SaveInPlaceTellsOfOtherNamesAndOfAFolderItCannotWrite)
     ASSERT_EQ(alone.ExitCode, 0) << alone.Err;
     EXPECT_EQ(JsonMember(alone.Out, "Warnings"), "[]");
 
-    // Root writes into any folder: as root the tool runs as nobody.
-    std::string runAs;
-    if (geteuid() == 0) {
-        if (!fs::exists("/usr/bin/setpriv"))
-            GTEST_SKIP() << "root writes into every folder, and setpriv is missing";
-        fs::permissions(m_dir.Path(), fs::perms::owner_all | fs::perms::group_read |
-                                          fs::perms::group_exec | fs::perms::others_read |
-                                          fs::perms::others_exec);
-        runAs = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-    }
+    const std::optional<std::string> runAs = test::NotAsRoot(m_dir.Path());
+    if (!runAs)
+        GTEST_SKIP() << "root writes into every folder, and setpriv is missing";
     const fs::path locked = m_dir / "locked";
     fs::create_directory(locked);
     const fs::path song = locked / "song.mp3";
@@ -603,7 +595,7 @@ TEST_F(SaveCommand, SaveInPlaceTellsOfOtherNamesAndOfAFolderItCannotWrite)
                                 fs::perms::group_exec | fs::perms::others_read |
                                 fs::perms::others_exec);
     const CommandResult refused =
-        test::RunCommand(runAs + test::CliProgram() + " save --in-place --gain 1 " + Q(song));
+        test::RunCommand(*runAs + test::CliProgram() + " save --in-place --gain 1 " + Q(song));
     fs::permissions(locked, fs::perms::owner_all);
     EXPECT_EQ(refused.ExitCode, 1);
     EXPECT_NE(refused.Err.find("Can't change file - the folder \"" +

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace zefrin::test {
 
@@ -37,6 +38,18 @@ std::string CommandOf(const std::string& arguments)
 std::string Q(const std::filesystem::path& path)
 {
     return ShellQuote(path.string());
+}
+
+std::optional<std::string> NotAsRoot(const std::filesystem::path& folder)
+{
+    if (geteuid() != 0)
+        return std::string();
+    if (!std::filesystem::exists("/usr/bin/setpriv"))
+        return std::nullopt;
+    namespace fs = std::filesystem;
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    return std::string("setpriv --reuid=65534 --regid=65534 --clear-groups ");
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,12 @@ std::string CommandOf(const std::string& arguments);
 
 // A path quoted for the shell.
 std::string Q(const std::filesystem::path& path);
+
+// What goes in front of a command line so that it runs as a user who is not root: root reads
+// and writes every file and folder, so a test of what a user may not do runs the program as
+// nobody, and opens `folder` (the test's own) to others for it. Empty when the tests do not
+// run as root; nothing when they do and setpriv is missing.
+std::optional<std::string> NotAsRoot(const std::filesystem::path& folder);
 
 // A JSON value as the commands write it: the text it was written as, and its parts.
 struct JsonValue
