@@ -3,77 +3,62 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
-#include <ctime>
-#include <pthread.h>
-#include <thread>
 #include <unistd.h>
 
 namespace zefrin {
 
 namespace {
 
+// Set from a signal handler: lock-free, and so safe there.
 std::atomic<int> takenSignal{0};
-std::atomic<bool> watching{false};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // Time the program has to end by itself after the first signal.
-constexpr int GraceSeconds = 10;
+constexpr unsigned GraceSeconds = 10;
 
-sigset_t handled;
-
-// The signals to take: those the program was not started to ignore (a background job of a
-// script ignores SIGINT, a call under nohup SIGHUP), which must stay ignored.
-sigset_t HandledSignals()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction action
-        {
-        };
-        if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN)
-            continue;
-        sigaddset(&set, signal);
-    }
-    return set;
-}
-
+// Ends the program by `signal` with its default action. Safe in a signal handler.
 [[noreturn]] void DieBy(int signal)
 {
-    std::signal(signal, SIG_DFL);
+    struct sigaction action
+    {
+    };
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, signal);
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
     raise(signal);
-    std::_Exit(128 + signal); // never reached
+    _exit(128 + signal); // never reached
 }
 
-void Watch()
+// Only notes the signal: the loops answer it at their next event pump. A second signal, or
+// none answered before the alarm, ends the program at once (a read that never returns).
+void OnSignal(int signal)
 {
-    const sigset_t set = handled;
-    timespec deadline{};
-    while (watching.load()) {
-        timespec interval{0, 100 * 1000 * 1000};
-        const int signal = sigtimedwait(&set, nullptr, &interval);
-        if (signal > 0) {
-            int expected = 0;
-            if (!takenSignal.compare_exchange_strong(expected, signal))
-                DieBy(expected); // the second: the user means it
-            clock_gettime(CLOCK_MONOTONIC, &deadline);
-            deadline.tv_sec += GraceSeconds;
-            continue;
-        }
-        if (takenSignal.load() == 0)
-            continue;
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        if (now.tv_sec >= deadline.tv_sec)
-            DieBy(takenSignal.load());
-    }
+    int expected = 0;
+    if (!takenSignal.compare_exchange_strong(expected, signal))
+        DieBy(expected);
+    alarm(GraceSeconds);
 }
 
-std::thread watcher;
-sigset_t previousMask;
+void OnAlarm(int)
+{
+    DieBy(takenSignal.load());
+}
+
+void Install(int signal, void (*handler)(int))
+{
+    struct sigaction action
+    {
+    };
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    // Calls that waited go on waiting; the work notices at its next event pump.
+    action.sa_flags = SA_RESTART;
+    sigaction(signal, &action, nullptr);
+}
 
 } // namespace
 
@@ -90,20 +75,16 @@ void ThrowIfInterrupted()
 
 InterruptionGuard::InterruptionGuard()
 {
-    // Blocked before any other thread starts, so that every thread inherits the mask and the
-    // watcher alone takes the signals.
-    handled = HandledSignals();
-    pthread_sigmask(SIG_BLOCK, &handled, &previousMask);
-    watching.store(true);
-    watcher = std::thread(Watch);
-}
-
-InterruptionGuard::~InterruptionGuard()
-{
-    watching.store(false);
-    if (watcher.joinable())
-        watcher.join();
-    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+    // A signal the program was started to ignore stays ignored: a background job of a script
+    // ignores SIGINT, a call under nohup SIGHUP.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action
+        {
+        };
+        if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler != SIG_IGN)
+            Install(signal, OnSignal);
+    }
+    Install(SIGALRM, OnAlarm);
 }
 
 int InterruptionGuard::Signal() const
@@ -113,11 +94,7 @@ int InterruptionGuard::Signal() const
 
 void InterruptionGuard::Reraise()
 {
-    const int signal = takenSignal.load();
-    watching.store(false);
-    if (watcher.joinable())
-        watcher.join();
-    DieBy(signal);
+    DieBy(takenSignal.load());
 }
 
 } // namespace zefrin

@@ -3,10 +3,9 @@
 // new file starts, every finished file's line is still printed, and the program then ends by
 // the same signal, so that the shell sees 130 or 143 and a loop around the call stops too.
 //
-// The signals are taken by a thread of their own (they are blocked everywhere else), which only
-// notes them; the long loops notice at their next event pump (CliEventPump::ProcessMessages)
-// and raise Interrupted. A second signal, or a first one that is not answered within a few
-// seconds (a read that never returns), ends the program at once.
+// The signal handler only notes the signal; the long loops notice at their next event pump
+// (CliEventPump::ProcessMessages) and raise Interrupted. A second signal, or a first one that
+// is not answered within ten seconds (a read that never returns), ends the program at once.
 #pragma once
 
 #include <exception>
@@ -29,8 +28,8 @@ void ThrowIfInterrupted();
 class InterruptionGuard
 {
   public:
+    // Takes the signals from now until the program ends.
     InterruptionGuard();
-    ~InterruptionGuard();
     InterruptionGuard(const InterruptionGuard&) = delete;
     InterruptionGuard& operator=(const InterruptionGuard&) = delete;
 
