@@ -300,10 +300,7 @@ int RunSaveCommand(const CliOptions& options, const SettingsRecord& settings, st
     if (request.ToOutput && !request.DryRun && IsTerminalOutput(out))
         throw UsageError("-o - writes the audio to the standard output, which is a terminal; "
                          "redirect it to a file or a pipe");
-    SettingsRecord chosen = WithSeamlessOption(options, settings);
-    // Save follows CheckBoxSaveWAV; --wav and --mp3 say it for this save.
-    if (request.InPlace && request.Wav)
-        chosen.CheckBoxSaveWAV = *request.Wav ? 1 : 0;
+    const SettingsRecord chosen = WithSeamlessOption(options, settings);
     // Only the silence detection reads the levels that judging the ending decodes.
     OpeningChoices choices;
     choices.JudgeEnding = request.Trim.AutoTrim;
@@ -352,10 +349,12 @@ int RunSaveCommand(const CliOptions& options, const SettingsRecord& settings, st
     if (request.DryRun) {
         if (!request.InPlace && !request.ToOutput)
             CheckSaveAsTarget(session.FileName(), destination, file.Texts);
-        outcome = session.PredictSave(request.InPlace ? std::nullopt : request.Wav);
+        outcome = session.PredictSave(request.Wav);
     } else {
         file.Pump.StartTask("Writing");
-        outcome = request.InPlace ? session.Save(questions)
+        // --wav and --mp3 choose the type of Save as the Save As dialog's type does: for this
+        // save, whatever the layer (CheckBoxSaveWAV wraps Layer III streams only).
+        outcome = request.InPlace ? session.Save(questions, request.Wav)
                                   : session.SaveAs(destination, request.Wav, !request.NoClobber);
     }
     file.Pump.Finish();

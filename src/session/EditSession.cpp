@@ -451,29 +451,51 @@ void EditSession::CheckSaveKeepsAudio() const
         throw Error(m_texts.NoAudioKept);
 }
 
-SaveOutcome EditSession::Save(SessionQuestions& questions)
+SaveOutcome EditSession::Save(SessionQuestions& questions, std::optional<bool> wav)
 {
     if (const std::optional<SaveOutcome> refused = SaveRefusal())
         return *refused;
+    return WithWavChoice(wav, [&] {
+        SaveOutcome outcome;
+        if (m_settings.CheckBoxOverwriteAsk != 0 &&
+            !questions.Confirm(SessionQuestions::Question::Overwrite,
+                               QuestionText(m_texts.MessageDlgUpdateWarning))) {
+            outcome.Outcome = CommandOutcome::Declined;
+            return outcome;
+        }
+        if (SaveWavWithoutHeaderQuestion(m_fileName, *m_model, m_settings, m_state) &&
+            !questions.Confirm(SessionQuestions::Question::SaveWavWithoutHeader,
+                               QuestionText(m_texts.MessageDlgSaveWAVWithoutHeaderWarning))) {
+            outcome.Outcome = CommandOutcome::Declined;
+            return outcome;
+        }
+        // A new file takes the name: the file's other names (hard links) keep what it was.
+        const uint64_t links = m_model->Info.Identity.Links;
+        outcome = Write({});
+        if (outcome.Outcome == CommandOutcome::Done && !outcome.Written.NothingToChange &&
+            links > 1)
+            questions.Warn(FormatText(m_texts.OtherNamesKeepOldContent, {std::to_string(links)}));
+        return outcome;
+    });
+}
+
+SaveOutcome EditSession::WithWavChoice(std::optional<bool> wav,
+                                       const std::function<SaveOutcome()>& save)
+{
+    // A type chosen other than the preset one overrides the setting for the time of this save,
+    // and the figures follow it.
+    ChooseWav(m_state, wav);
     SaveOutcome outcome;
-    if (m_settings.CheckBoxOverwriteAsk != 0 &&
-        !questions.Confirm(SessionQuestions::Question::Overwrite,
-                           QuestionText(m_texts.MessageDlgUpdateWarning))) {
-        outcome.Outcome = CommandOutcome::Declined;
-        return outcome;
+    try {
+        UpdateFigures();
+        outcome = save();
+    } catch (...) {
+        m_state.WavChoiceOverride = false;
+        UpdateFigures();
+        throw;
     }
+    m_state.WavChoiceOverride = false;
     UpdateFigures();
-    if (SaveWavWithoutHeaderQuestion(m_fileName, *m_model, m_settings, m_state) &&
-        !questions.Confirm(SessionQuestions::Question::SaveWavWithoutHeader,
-                           QuestionText(m_texts.MessageDlgSaveWAVWithoutHeaderWarning))) {
-        outcome.Outcome = CommandOutcome::Declined;
-        return outcome;
-    }
-    // A new file takes the name: the file's other names (hard links) keep what it was.
-    const uint64_t links = m_model->Info.Identity.Links;
-    outcome = Write({});
-    if (outcome.Outcome == CommandOutcome::Done && !outcome.Written.NothingToChange && links > 1)
-        questions.Warn(FormatText(m_texts.OtherNamesKeepOldContent, {std::to_string(links)}));
     return outcome;
 }
 
@@ -520,22 +542,8 @@ SaveOutcome EditSession::SaveAs(const std::string& destName, std::optional<bool>
 {
     if (const std::optional<SaveOutcome> refused = SaveRefusal())
         return *refused;
-    SaveOutcome outcome;
     CheckSaveAsTarget(m_fileName, destName, m_texts);
-    // A type chosen in the dialog other than the preset one overrides the setting for the
-    // time of this save, and the figures follow it.
-    ChooseWav(m_state, wav);
-    try {
-        UpdateFigures();
-        outcome = Write(destName, replaceExisting);
-    } catch (...) {
-        m_state.WavChoiceOverride = false;
-        UpdateFigures();
-        throw;
-    }
-    m_state.WavChoiceOverride = false;
-    UpdateFigures();
-    return outcome;
+    return WithWavChoice(wav, [&] { return Write(destName, replaceExisting); });
 }
 
 CommandOutcome EditSession::GenerateCueSheet(SessionQuestions& questions, CueGeneration* made)

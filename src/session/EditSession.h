@@ -183,8 +183,9 @@ class EditSession
     // Save would destroy the audio. Save, Save As and PredictSave ask it before anything else,
     // the window before it shows the Save As dialog.
     void CheckSaveKeepsAudio() const;
-    // MenuSaveClick.
-    SaveOutcome Save(SessionQuestions& questions);
+    // MenuSaveClick. `wav`: the file type said for this save (the command line's --wav and
+    // --mp3), which holds as the Save As dialog's does, whatever the layer; nothing: SaveAsWav.
+    SaveOutcome Save(SessionQuestions& questions, std::optional<bool> wav = std::nullopt);
     // MenuSaveAsClick after the dialog: `destName` chosen, `wav` the dialog's file type when
     // it was chosen there (nothing: the type SaveAsWav presets). Without `replaceExisting`, a
     // file already at destName is kept and the save fails with OutputExists.
@@ -290,6 +291,8 @@ class EditSession
     void RequireOpen() const;
     std::optional<SaveOutcome> SaveRefusal() const;
     SaveOutcome Write(const std::string& destName, bool replaceExisting = true);
+    // Runs `save` with the file type `wav` in force (ChooseWav), and the preset one afterwards.
+    SaveOutcome WithWavChoice(std::optional<bool> wav, const std::function<SaveOutcome()>& save);
     WriteParameters PreviewParameters(const PreviewClip& clip, bool louder) const;
     std::string QuestionText(const std::vector<std::string>& lines) const;
     // The state with the Save As dialog's file type, when it differs from the preset one.

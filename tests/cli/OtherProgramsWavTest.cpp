@@ -187,5 +187,29 @@ TEST_F(OtherProgramsWav, SaveInPlaceNeedsTheTypeSaid)
     EXPECT_EQ(test::FfprobePacketCount(file), s_frames - 5);
 }
 
+// A Layer II stream in a WAV file (format tag 0x50): --wav keeps its wrapper in place too,
+// although CheckBoxSaveWAV wraps Layer III streams only, as the Save As dialog's type would.
+TEST_F(OtherProgramsWav, ALayerIIWavFileKeepsItsWrapperWithWav)
+{
+    test::PcmShape pcm;
+    pcm.Seconds = 2.0;
+    const fs::path wav = m_dir / "tone.wav";
+    test::WritePcmWav(wav, pcm);
+    const fs::path mp2 = test::EncodeWithTwolame(wav, m_dir / "tone.mp2", "-b 192");
+    ASSERT_FALSE(mp2.empty());
+    const fs::path file = test::WrapWithFfmpeg(mp2, m_dir / "layer2.wav");
+    ASSERT_FALSE(file.empty());
+    const long frames = test::FfprobePacketCount(file);
+    const test::RiffSeen source = test::ReadRiff(test::ReadFileBytes(file));
+    ASSERT_EQ(test::Little32(Chunk(source, "fmt ").Body, 0) & 0xFFFF, 0x50u);
+
+    const CommandResult kept = RunCli("save --in-place --wav --begin 5 " + Q(file));
+    ASSERT_EQ(kept.ExitCode, 0) << kept.Err;
+    const test::RiffSeen seen = test::ReadRiff(test::ReadFileBytes(file));
+    EXPECT_EQ(ChunkNames(seen), ChunkNames(source));
+    EXPECT_EQ(test::Little32(Chunk(seen, "fmt ").Body, 0) & 0xFFFF, 0x50u);
+    EXPECT_EQ(test::FfprobePacketCount(file), frames - 5);
+}
+
 } // namespace
 } // namespace zefrin
