@@ -120,6 +120,10 @@ MainWindow::MainWindow(Dialogs& dialogs)
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     BuildControls();
+    // A number typed into a frame field is applied when it is complete (Enter, Tab, the focus
+    // leaving, a command); the arrows and the wheel still step at once.
+    for (QSpinBox* spin : m_frameSpins)
+        spin->setKeyboardTracking(false);
     BuildMenu();
     m_pump = std::make_unique<WindowEventPump>(*m_progressBar);
     MakeSession();
@@ -368,8 +372,26 @@ void MainWindow::ShowLanguageDialog()
     language.activateWindow();
 }
 
+void MainWindow::CommitTypedValue()
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || m_committing)
+        return;
+    m_committing = true;
+    for (QSpinBox* spin : m_frameSpins) {
+        if (spin == focus || spin->isAncestorOf(focus))
+            spin->interpretText();
+    }
+    for (TimeSpin* spin : m_timeSpins) {
+        if (spin->isAncestorOf(focus))
+            spin->CommitTyped();
+    }
+    m_committing = false;
+}
+
 void MainWindow::Command(const std::function<void()>& command)
 {
+    CommitTypedValue();
     std::string failure;
     try {
         command();

@@ -187,6 +187,9 @@ class MainWindow : public QMainWindow, public OptionsHost, public LanguageHost
     // Runs a command; an error it raises is shown, the cursor restored, and the controls
     // show the session's state afterwards.
     void Command(const std::function<void()>& command);
+    // A number being typed into a trim field counts as complete: every command reads the
+    // trimming points, and must take the value the user sees.
+    void CommitTypedValue();
     // The window half of RefreshTrimControls: availability, then what every control shows.
     void RefreshTrimControls();
     void ShowFileInformation();
@@ -253,6 +256,7 @@ class MainWindow : public QMainWindow, public OptionsHost, public LanguageHost
     bool m_painted = false;
     uint64_t m_advancedInfoRevision = 0;
     bool m_showing = false; // the window sets controls itself: their change signals are no user's
+    bool m_committing = false; // CommitTypedValue runs: the command it starts commits nothing
     QString m_startupFile;
     QString m_openDialogFileName; // OpenDialog's FileName: the last file chosen
 

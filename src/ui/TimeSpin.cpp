@@ -153,9 +153,11 @@ TimeSpin::TimeSpin(QWidget* parent)
     connect(m_up, &QToolButton::clicked, this, &TimeSpin::UpClick);
     connect(m_down, &QToolButton::clicked, this, &TimeSpin::DownClick);
 
+    // Digits typed into a field are reported when the value is complete (Enter, Tab, the
+    // focus leaving, CommitTyped): a value applied at each keystroke would apply the "7" of a
+    // "700" first, and the trimming rules would move the other points by it.
     for (MultiSpinField* field : {m_hours, m_minutes, m_seconds}) {
         field->installEventFilter(this);
-        connect(field, &QLineEdit::textChanged, this, [this] { NotifyChange(); });
         connect(field, &MultiSpinField::focusEntered, this,
                 [this](MultiSpinField* entered) { m_active = entered; });
         connect(field, &MultiSpinField::focusLeft, this, &TimeSpin::FieldLeft);
@@ -234,6 +236,14 @@ void TimeSpin::Clear()
     m_seconds->clear();
     m_minutes->clear();
     m_hours->clear();
+    NotifyChange();
+}
+
+void TimeSpin::CommitTyped()
+{
+    if (m_active != nullptr)
+        m_active->SetFieldValue(m_active->FieldValue());
+    NotifyChange();
 }
 
 void TimeSpin::SetEnabled(bool enabled)

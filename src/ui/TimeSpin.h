@@ -1,6 +1,7 @@
 // TimeSpin: a duration as h:mm:ss in three two-digit fields with a spin button. The value is
 // whole seconds between MinValue and MaxValue; the fields carry and borrow like an odometer,
-// and every change of the total is reported through changed().
+// and every change of the total is reported through changed(): at once for a step or a value
+// set, when it is complete for digits typed.
 #pragma once
 
 #include <QFrame>
@@ -58,6 +59,9 @@ class TimeSpin : public QFrame
     int Value() const; // TotalSeconds within the bounds
     void SetValue(int seconds);
     void Clear();
+    // Digits being typed count as complete now, as when the field is left: a command that
+    // reads the value takes what the user sees.
+    void CommitTyped();
 
     bool ResetOnEnable() const { return m_resetOnEnable; }
     void SetResetOnEnable(bool reset) { m_resetOnEnable = reset; }

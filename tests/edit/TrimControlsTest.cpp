@@ -4,6 +4,7 @@
 #include "settings/SettingsTable.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace zefrin;
 using zefrin::test::HandBuiltStream;
@@ -211,4 +212,33 @@ TEST_F(TrimControlsTest, Mp3ProWarningOncePerOpening)
     controls.Refresh(true);
     controls.SetFrames(TrimValue::Begin, 3);
     EXPECT_FALSE(controls.TakeMp3ProWarning());
+}
+
+// A number typed into a field must be taken whole: its first digits are points of their own,
+// and the rules that keep the points in order move the others by them for good. Taking "700"
+// as 7, then 70, then 700 leaves the begin at 7 instead of where the user put it.
+TEST_F(TrimControlsTest, AValueTakenDigitByDigitMovesTheOthersForGood)
+{
+    const struct
+    {
+        const char* Name;
+        std::vector<int32_t> Taken; // the end positions applied, in order
+        Points After;
+    } cases[] = {
+        {"whole", {700}, {267, 300, 700, 433}},
+        {"digit by digit", {7, 70, 700}, {7, 300, 700, 693}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        controls.Refresh(false);
+        controls.Refresh(true);
+        controls.SetFrames(TrimValue::Begin, 300);
+        controls.SetFrames(TrimValue::End, 500);
+        ASSERT_EQ(controls.Value(TrimValue::Begin), 300);
+        controls.SetFrames(TrimValue::End, 733); // the begin gives way: 267
+        ASSERT_EQ(controls.Value(TrimValue::Begin), 267);
+        for (const int32_t endPosition : c.Taken)
+            controls.SetFrames(TrimValue::EndPosition, endPosition);
+        ExpectPoints(c.After);
+    }
 }

@@ -315,6 +315,7 @@ class MainWindowTest : public QObject
         QTest::keyClicks(begin, QStringLiteral("-+.1"));
         begin->removeEventFilter(&recorder);
         QCOMPARE(recorder.Seen, QStringLiteral("1"));
+        QTest::keyClick(begin, Qt::Key_Return);
         QCOMPARE(window->Session().Trim().Value(TrimValue::Begin), 1);
 
         // "[" and "]" press the preview buttons and run their handlers, which find nothing
@@ -580,6 +581,65 @@ class MainWindowTest : public QObject
         // Close after saving is on by default: the window is back without a file.
         QCOMPARE(window->Session().IsOpen(), false);
         QVERIFY(Control<QAction>(window.get(), "MenuOpen")->isEnabled());
+    }
+
+    // A number typed into a trim field is taken when it is complete (Enter, Tab, a command),
+    // not digit by digit: "700" taken as 7 first would move the begin to 7 for good.
+    void typedNumbersAreTakenWhole()
+    {
+        test::TempDir folder;
+        test::PcmShape shape;
+        shape.Seconds = 20.0;
+        const std::filesystem::path song = test::MakeMp3(folder, "song", shape, "-b 128");
+        QVERIFY(!song.empty());
+        ScriptedDialogs dialogs;
+        auto window = ShowWindow(dialogs);
+        OpenThroughMenu(*window, dialogs, song);
+        const TrimControls& trim = window->Session().Trim();
+        const int frames = window->Session().Model().Info.FrameCount;
+        QVERIFY(frames > 700);
+        auto* begin = Control<QSpinBox>(window.get(), "SpinEdit_F_begin");
+        auto* end = Control<QSpinBox>(window.get(), "SpinEdit_F_end");
+        auto* endPosition = Control<QSpinBox>(window.get(), "SpinEdit_F_endP");
+        const auto type = [](QSpinBox* spin, const QString& digits) {
+            spin->setFocus();
+            spin->selectAll();
+            QTest::keyClicks(spin, digits);
+        };
+
+        type(begin, QStringLiteral("300"));
+        QCOMPARE(trim.Value(TrimValue::Begin), 0);
+        QTest::keyClick(begin, Qt::Key_Return);
+        QCOMPARE(trim.Value(TrimValue::Begin), 300);
+        type(end, QString::number(frames - 267));
+        QTest::keyClick(end, Qt::Key_Tab);
+        QCOMPARE(trim.Value(TrimValue::Begin), 267);
+        type(endPosition, QStringLiteral("700"));
+        QCOMPARE(trim.Value(TrimValue::EndPosition), 267);
+        QTest::keyClick(endPosition, Qt::Key_Tab);
+        QCOMPARE(trim.Value(TrimValue::Begin), 267);
+        QCOMPARE(trim.Value(TrimValue::Duration), 433);
+
+        // The time fields alike: the seconds typed count when the field is left.
+        auto* seconds = Control<TimeSpin>(window.get(), "TimeSpin_S_begin")->SecondsField();
+        seconds->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(seconds, QStringLiteral("2"));
+        QCOMPARE(trim.Seconds(TrimValue::Begin), 6u);
+        QTest::keyClick(seconds, Qt::Key_Tab);
+        QCOMPARE(trim.Seconds(TrimValue::Begin), 2u);
+
+        // A command reads the value the field shows, typed or not: F5, and Save As.
+        type(begin, QStringLiteral("100"));
+        QTest::keyClick(begin, Qt::Key_F5);
+        QCOMPARE(trim.Value(TrimValue::Begin), 100);
+        QCOMPARE(end->value(), frames - 100);
+        type(end, QStringLiteral("10"));
+        const std::filesystem::path saved = folder / "cut.mp3";
+        dialogs.SaveAnswers.push_back(SaveChoice{QString::fromStdString(saved.string()), 1});
+        Control<QAction>(window.get(), "MenuSaveAs")->trigger();
+        QVERIFY2(dialogs.Boxes.isEmpty(),
+                 dialogs.Boxes.isEmpty() ? "" : qPrintable(dialogs.Boxes[0].Text));
+        QCOMPARE(test::FfprobePacketCount(saved), long(frames - 110));
     }
 
     // F5 can set the end onto the begin: nothing of the audio is left, and Save and Save As

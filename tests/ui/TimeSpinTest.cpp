@@ -234,32 +234,36 @@ void TimeSpinTest::spinButtonsAndArrowsStepWithinBounds()
     QCOMPARE(m_reported.last(), m_spin->TotalSeconds());
 }
 
+// Digits typed are reported when the value is complete: on Enter, on leaving the field; a step
+// ("+", "-") at once. A value taken digit by digit would apply its first digits as values of
+// their own.
 void TimeSpinTest::keysTypedIntoAField_data()
 {
     QTest::addColumn<QString>("field"); // entered with Tab: its text is selected
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("reported"); // the last total reported, before the field is left
 
     const QString h = QStringLiteral("HoursField");
     const QString s = QStringLiteral("SecondsField");
     QTest::newRow("letters are swallowed") << s << "ab"
-                                           << "00:00:00";
+                                           << "00:00:00" << 0;
     QTest::newRow("a digit replaces the selection") << s << "7"
-                                                    << "00:00:7";
+                                                    << "00:00:7" << 0;
     QTest::newRow("letters between digits") << s << "1x2"
-                                            << "00:00:12";
+                                            << "00:00:12" << 0;
     QTest::newRow("spaces and punctuation") << s << "4 .,:"
-                                            << "00:00:4";
+                                            << "00:00:4" << 0;
     QTest::newRow("two digits at most") << s << "123"
-                                        << "00:00:12";
+                                        << "00:00:12" << 0;
     QTest::newRow("Backspace") << s << "12⌫"
-                               << "00:00:1";
+                               << "00:00:1" << 0;
     QTest::newRow("plus steps instead of inserting") << s << "5+"
-                                                     << "00:00:06";
+                                                     << "00:00:06" << 6;
     QTest::newRow("minus steps instead of inserting") << s << "5-"
-                                                      << "00:00:04";
+                                                      << "00:00:04" << 4;
     QTest::newRow("Return walks hours, minutes, seconds and back") << h << "1⏎2⏎3⏎4"
-                                                                   << "4:02:03";
+                                                                   << "4:02:03" << 3723;
 }
 
 void TimeSpinTest::keysTypedIntoAField()
@@ -267,6 +271,7 @@ void TimeSpinTest::keysTypedIntoAField()
     QFETCH(QString, field);
     QFETCH(QString, keys);
     QFETCH(QString, shown);
+    QFETCH(int, reported);
 
     m_spin->SetValue(0);
     Field(field)->setFocus(Qt::TabFocusReason);
@@ -274,6 +279,11 @@ void TimeSpinTest::keysTypedIntoAField()
     Act(keys);
 
     QCOMPARE(Shown(), shown);
+    QCOMPARE(m_reported.last(), reported);
+    // Leaving the field completes the value; so does a command that reads it.
+    m_spin->CommitTyped();
+    QCOMPARE(m_reported.last(), m_spin->TotalSeconds());
+    Act("⇥");
     QCOMPARE(m_reported.last(), m_spin->TotalSeconds());
 }
 
