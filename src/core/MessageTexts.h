@@ -43,6 +43,9 @@ inline constexpr size_t MessageStringCount = 17;
     X(FileChanged, "The file has changed since it was opened")                                     \
     X(NoFileOpen, "No file is open")                                                               \
     X(AnotherOperationRuns, "Another operation is running")                                        \
+    X(CloseFileFirst, "A file is open: close it before opening another")                           \
+    X(OnlyFirstFileOpened,                                                                         \
+      "Only the first of the %s files dropped was opened: one file is edited at a time")           \
     X(TrimmingPointsNotValid, "The trimming points are not valid")                                 \
     /* The system's text for a name that is no regular file, which the system has none of */       \
     X(NotRegularFile, "Not a regular file")                                                        \

@@ -153,12 +153,17 @@ void AnalyseFile(StreamModel& model, const EngineContext& context, const std::st
         model.Info.EndingJudged = false;
 }
 
+std::string EditNameOf(const std::string& fileName)
+{
+    const size_t slash = fileName.find_last_of('/');
+    return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+}
+
 OpenResult OpenFile(StreamModel& model, const EngineContext& context, const std::string& fileName,
                     EndLevelAnalyser& levels)
 {
     OpenResult result;
-    const size_t slash = fileName.find_last_of('/');
-    result.EditName = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    result.EditName = EditNameOf(fileName);
 
     // Files up to a mebibyte are read rather than mapped: copying them costs less than making
     // and removing a mapping, and a batch of them on several threads shares no mapping changes.

@@ -27,6 +27,9 @@ struct OpenResult
     FileInformation Display;           // what the information fields show
 };
 
+// The name EditName shows for `fileName`: the part after its last folder separator.
+std::string EditNameOf(const std::string& fileName);
+
 // Opens, analyses and describes one file. The mapping lives only during the call;
 // AnalysisBusy brackets it and is cleared whatever happens.
 OpenResult OpenFile(StreamModel& model, const EngineContext& context, const std::string& fileName,

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <limits>
+#include <utility>
 
 namespace zefrin {
 
@@ -99,26 +100,41 @@ std::string EditSession::QuestionText(const std::vector<std::string>& lines) con
     return FormatText(JoinMessageLines(lines), {m_opened.EditName});
 }
 
-CommandOutcome EditSession::Open(const std::string& fileName, SessionQuestions& questions,
+CommandOutcome EditSession::Open(const std::string& name, SessionQuestions& questions,
                                  OpeningSteps steps)
 {
+    // A copy: a reading again names the file by m_fileName, which changes here.
+    const std::string fileName = name;
     if (const CommandOutcome refused = Refusal(false); refused != CommandOutcome::Done)
         return refused;
     m_overview.Clear();
+    // The file replaces the last one only when its analysis succeeds. Until then the last
+    // file's model, name and figures are kept aside, so that a failed opening leaves the
+    // trimming controls and the volume group as they were.
+    StreamModel previousModel = std::move(*m_model);
+    const std::string previousFileName = std::exchange(m_fileName, fileName);
+    const OpenResult previousOpened = std::exchange(m_opened, OpenResult{});
     // The table keeps its place, so the trimming controls that read it stay bound to it; a
     // table sized to the file replaces its contents.
     *m_model = StreamModel(CapacityFor(fileName, FrameTableLimit()));
     m_open = false;
     m_levelsFor.reset();
-    ResetNormalisation();
-    m_fileName = fileName;
-    m_opened = OpenResult{};
     ++m_informationRevision;
     m_saveLock.Release();
-    if (m_holdSaveLock)
-        m_saveLock = TakeSaveLock();
-    DecoderLevelAnalyser levels(*m_decoder);
-    m_opened = OpenFile(*m_model, Context(), fileName, levels);
+    try {
+        if (m_holdSaveLock)
+            m_saveLock = TakeSaveLock();
+        DecoderLevelAnalyser levels(*m_decoder);
+        m_opened = OpenFile(*m_model, Context(), fileName, levels);
+    } catch (...) {
+        m_saveLock.Release();
+        *m_model = std::move(previousModel);
+        m_fileName = previousFileName;
+        m_opened = previousOpened;
+        ++m_informationRevision;
+        throw;
+    }
+    ResetNormalisation();
     m_open = true;
     ++m_informationRevision;
     m_model->TagsKept = 1;
@@ -151,6 +167,15 @@ CommandOutcome EditSession::Open(const std::string& fileName, SessionQuestions& 
             questions.Warn(JoinMessageLines(m_texts.MessageDlgErrorMissingFH));
     }
     return CommandOutcome::Done;
+}
+
+std::string EditSession::OpenRefusalText() const
+{
+    if (Busy())
+        return m_texts.AnotherOperationRuns;
+    if (m_open)
+        return m_texts.CloseFileFirst;
+    return {};
 }
 
 CommandOutcome EditSession::Close()

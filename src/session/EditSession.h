@@ -250,6 +250,9 @@ class EditSession
     // so that a view of many fields redraws only then.
     uint64_t InformationRevision() const { return m_informationRevision; }
     const std::string& FileName() const { return m_fileName; }
+    // Why an opening would not run now, as the message that says so: a file is open
+    // (CloseFileFirst), or another operation runs; empty when it would run.
+    std::string OpenRefusalText() const;
     const SettingsRecord& Settings() const { return m_settings; }
     // The settings the next commands work with (an Apply or an import); the figures of an open
     // file follow at once, the frame table size at the next opening.

@@ -59,13 +59,18 @@ const std::string ControlTrimActivePage = "ControlTrimActivePage";
 class WindowQuestions final : public SessionQuestions
 {
   public:
-    WindowQuestions(Dialogs& dialogs, QWidget* parent)
+    // `beforeBox` runs before each box: the window shows the session's state first, so that a
+    // warning of the opening comes over the file it is about.
+    WindowQuestions(Dialogs& dialogs, QWidget* parent, std::function<void()> beforeBox = {})
         : m_dialogs(dialogs)
         , m_parent(parent)
+        , m_beforeBox(std::move(beforeBox))
     {
     }
     bool Confirm(Question, const std::string& text) override
     {
+        if (m_beforeBox)
+            m_beforeBox();
         // A question asked while the wait cursor shows gets the arrow back for its answer.
         const bool waiting = QApplication::overrideCursor() != nullptr;
         if (waiting)
@@ -80,6 +85,8 @@ class WindowQuestions final : public SessionQuestions
     }
     void Warn(const std::string& text) override
     {
+        if (m_beforeBox)
+            m_beforeBox();
         m_dialogs.Message(m_parent, QMessageBox::Warning, ProductName, QString::fromStdString(text),
                           QMessageBox::Ok);
     }
@@ -87,6 +94,7 @@ class WindowQuestions final : public SessionQuestions
   private:
     Dialogs& m_dialogs;
     QWidget* m_parent;
+    std::function<void()> m_beforeBox;
 };
 
 // Sets a flag for as long as the window moves its own controls.
@@ -338,7 +346,7 @@ bool MainWindow::ApplySettings(const SettingsRecord& record)
     // stays red, the change pending.
     CommandOutcome outcome = CommandOutcome::Done;
     Command([&] {
-        WindowQuestions questions(m_dialogs, this);
+        WindowQuestions questions(m_dialogs, this, [this] { RefreshTrimControls(); });
         QApplication::setOverrideCursor(Qt::WaitCursor);
         outcome = m_session->ApplySettings(record, questions);
     });
@@ -571,8 +579,10 @@ void MainWindow::OpenSelectedFile(const QString& fileName)
 {
     m_openDialogFileName = fileName;
     Command([&] {
+        // The name shows while the file is read, and stays when the opening fails.
+        m_editName->setText(QString::fromStdString(EditNameOf(fileName.toStdString())));
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        WindowQuestions questions(m_dialogs, this);
+        WindowQuestions questions(m_dialogs, this, [this] { RefreshTrimControls(); });
         m_session->Open(fileName.toStdString(), questions);
     });
 }

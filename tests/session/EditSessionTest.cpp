@@ -272,6 +272,34 @@ TEST_F(EditSessionTest, ApplyReadsTheFileAgainOnlyForAnotherAggressivity)
     EXPECT_EQ(session->Settings().RadioGroupTrimAggressivity, 2);
 }
 
+// An opening that fails leaves the last file's frames, figures and volume group as they were:
+// the window's controls keep showing them, and Ctrl+G still works on that file.
+TEST_F(EditSessionTest, AFailedOpeningLeavesTheLastFileAsItWas)
+{
+    const fs::path song = Song();
+    const fs::path notMpeg = m_dir / "notes.mp3";
+    test::WriteFileText(notMpeg, std::string(4000, 'x'));
+    auto session = MakeSession();
+    EXPECT_EQ(session->OpenRefusalText(), "");
+    ASSERT_EQ(session->Open(song.string(), Questions), CommandOutcome::Done);
+    EXPECT_EQ(session->OpenRefusalText(), m_texts.CloseFileFirst);
+    session->Trim().SetFrames(TrimValue::Begin, 10);
+    session->AutoVolume();
+    session->Close();
+    const int32_t frames = session->Model().Info.FrameCount;
+    const std::string volume = session->Normalisation().PanelVolumeMax;
+    const int64_t predicted = session->State().PredictedSize;
+
+    EXPECT_FALSE(test::ErrorText([&] { session->Open(notMpeg.string(), Questions); }).empty());
+    EXPECT_FALSE(session->IsOpen());
+    EXPECT_EQ(session->FileName(), song.string());
+    EXPECT_EQ(session->Model().Info.FrameCount, frames);
+    EXPECT_EQ(session->Normalisation().PanelVolumeMax, volume);
+    EXPECT_EQ(session->State().PredictedSize, predicted);
+    EXPECT_EQ(session->GenerateCueSheet(Questions), CommandOutcome::Done);
+    EXPECT_TRUE(fs::exists(m_dir / "song.cue"));
+}
+
 // The rules the window's buttons and keys send: F5, the media player's position, Ctrl+U's
 // last track, Ctrl+G on the last file after it was closed.
 TEST_F(EditSessionTest, TrimRulesOfTheKeysAndButtons)

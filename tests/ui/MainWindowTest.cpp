@@ -1016,9 +1016,23 @@ class MainWindowTest : public QObject
 
         ScriptedDialogs dialogs;
         auto window = ShowWindow(dialogs);
+        // The warning comes over the file it is about: its name, its figures and the trimming
+        // controls are shown first.
+        QStringList shownUnderBox;
+        dialogs.OnBox = [&](const ScriptedDialogs::Box&) {
+            shownUnderBox << Control<QLineEdit>(window.get(), "EditName")->text()
+                          << Control<QLineEdit>(window.get(), "EditBitrate")->text()
+                          << QString::number(
+                                 Control<QSpinBox>(window.get(), "SpinEdit_F_end")->isEnabled());
+        };
         OpenThroughMenu(*window, dialogs, damagedFile);
         QVERIFY(window->Session().IsOpen());
         QCOMPARE(int(window->Session().Model().Info.MissingHeaderCount), damaged);
+        if (!shown.isEmpty())
+            QCOMPARE(shownUnderBox,
+                     QStringList({QString::fromStdString(damagedFile.filename().string()),
+                                  Control<QLineEdit>(window.get(), "EditBitrate")->text(),
+                                  QStringLiteral("1")}));
         if (shown.isEmpty()) {
             QCOMPARE(dialogs.Boxes.size(), 0);
             return;
@@ -1027,6 +1041,72 @@ class MainWindowTest : public QObject
         QVERIFY2(dialogs.Boxes[0].Text.startsWith(shown), qPrintable(dialogs.Boxes[0].Text));
         QCOMPARE(dialogs.Boxes[0].Icon, QMessageBox::Warning);
         QCOMPARE(dialogs.Boxes[0].Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    }
+
+    // An opening that fails shows the name of the file it tried and leaves the rest as it was:
+    // the trimming controls of the file closed before, the volume group's figure.
+    void failedOpeningKeepsTheNameAndTheControls()
+    {
+        ScriptedDialogs dialogs;
+        auto window = ShowWindow(dialogs);
+        auto* volumeMax = Control<QLabel>(window.get(), "PanelVolumeMax");
+        const QString volumeBefore = volumeMax->text();
+        OpenThroughMenu(*window, dialogs, m_long); // more frames than the window's table
+        QCOMPARE(dialogs.Boxes.size(), 1);
+        QVERIFY2(dialogs.Boxes[0].Text.startsWith(QStringLiteral("File too big")),
+                 qPrintable(dialogs.Boxes[0].Text));
+        QVERIFY(!window->Session().IsOpen());
+        QCOMPARE(Control<QLineEdit>(window.get(), "EditName")->text(), QStringLiteral("long.mp3"));
+        QCOMPARE(volumeMax->text(), volumeBefore);
+
+        OpenThroughMenu(*window, dialogs, m_layer3);
+        auto* begin = Control<QSpinBox>(window.get(), "SpinEdit_F_begin");
+        begin->setValue(10);
+        const int frames = begin->maximum();
+        Control<QAction>(window.get(), "MenuClose")->trigger();
+        const QString closedVolume = volumeMax->text();
+        const QString closedBegin = begin->text();
+        OpenThroughMenu(*window, dialogs, m_long);
+        QCOMPARE(dialogs.Boxes.size(), 2);
+        QCOMPARE(Control<QLineEdit>(window.get(), "EditName")->text(), QStringLiteral("long.mp3"));
+        QCOMPARE(volumeMax->text(), closedVolume);
+        QCOMPARE(begin->maximum(), frames);
+        QCOMPARE(begin->text(), closedBegin);
+        QVERIFY(!begin->isEnabled());
+    }
+
+    // Save in a folder the user may not write names the folder and says where else to save,
+    // instead of "Permission denied" about a file the user may write.
+    void saveInAReadOnlyFolderNamesTheFolder()
+    {
+        WriteUserSetting("CheckBoxOverwriteAsk", 0);
+        test::TempDir folder;
+        const std::filesystem::path song = folder / "song.mp3";
+        std::filesystem::copy_file(m_layer3, song);
+        const test::Bytes original = test::ReadFileBytes(song);
+        ScriptedDialogs dialogs;
+        auto window = ShowWindow(dialogs);
+        OpenThroughMenu(*window, dialogs, song);
+        Control<QSlider>(window.get(), "TrackBarAmplification")->setValue(2);
+        // Root writes into any folder but an immutable one.
+        const bool root = geteuid() == 0;
+        const std::string lock = root ? "chattr +i " + test::ShellQuote(folder.Path().string())
+                                      : "chmod 555 " + test::ShellQuote(folder.Path().string());
+        if (test::RunCommand(lock).ExitCode != 0)
+            QSKIP("the folder cannot be made read-only here");
+        Control<QAction>(window.get(), "MenuSave")->trigger();
+        test::RunCommand((root ? "chattr -i " : "chmod 755 ") +
+                         test::ShellQuote(folder.Path().string()));
+        QCOMPARE(dialogs.Boxes.size(), 1);
+        const QString text = dialogs.Boxes[0].Text;
+        QVERIFY2(text.startsWith(
+                     QStringLiteral("Can't change file - the folder \"") +
+                     QString::fromStdString(std::filesystem::canonical(folder.Path()).string()) +
+                     QStringLiteral("\" must be writable for a safe save")),
+                 qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Save As")));
+        QVERIFY(!text.contains(QStringLiteral("Permission denied")));
+        QVERIFY(test::ReadFileBytes(song) == original);
     }
 
     void errorBoxes()

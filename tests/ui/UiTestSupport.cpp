@@ -42,6 +42,8 @@ QMessageBox::StandardButton ScriptedDialogs::Message(QWidget*, QMessageBox::Icon
                                                      QMessageBox::StandardButtons buttons)
 {
     Boxes << Box{icon, title, text, buttons};
+    if (OnBox)
+        OnBox(Boxes.last());
     if (!MessageAnswers.empty()) {
         const QMessageBox::StandardButton answer = MessageAnswers.front();
         MessageAnswers.pop_front();

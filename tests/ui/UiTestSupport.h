@@ -54,6 +54,8 @@ class ScriptedDialogs final : public Dialogs
                                         QMessageBox::StandardButtons buttons) override;
     void Beep() override { ++Beeps; }
 
+    // Called as each message box shows, before it is answered: what the window shows then.
+    std::function<void(const Box&)> OnBox;
     // Answers, taken in order; an empty queue cancels the dialog.
     std::deque<std::optional<QString>> OpenAnswers;
     std::deque<std::optional<SaveChoice>> SaveAnswers;
