@@ -1,7 +1,9 @@
 // The loudness overview of the main window and the files dropped on it: the strip shows the
 // session's levels and trimming points, and its clicks go the way of the frame spin boxes.
+#include "Dialogs.h"
 #include "MainWindow.h"
 #include "OverviewStrip.h"
+#include "core/Errors.h"
 #include "platform/Mp3FrameDecoder.h"
 #include "platform/mpris/PlayerLink.h"
 
@@ -14,6 +16,18 @@
 #include <QUrl>
 
 namespace zefrin {
+
+namespace {
+
+const QString BoxTitle = QStringLiteral("Zefrin");
+
+// A message about a drop, with the period of the message boxes.
+QString DropMessage(const std::string& text)
+{
+    return QString::fromStdString(WithClosingPeriod(text));
+}
+
+} // namespace
 
 void MainWindow::BuildOverview()
 {
@@ -85,18 +99,32 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event)
         event->acceptProposedAction();
 }
 
-// A file dropped from a file manager opens as the Open command's file would, refused the same
-// way while a file is open or something runs; a folder or a file that is no MPEG audio gets the
-// opening's own error.
+// A file dropped from a file manager opens as the Open command's file would; a folder or a file
+// that is no MPEG audio gets the opening's own error. While a file is open or something runs,
+// the drop is refused with a message that says why: a drop is never taken and then ignored.
 void MainWindow::dropEvent(QDropEvent* event)
 {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (urls.isEmpty() || !urls.first().isLocalFile())
+    QStringList files;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    }
+    if (files.isEmpty())
         return;
+    const std::string refusal = m_session->OpenRefusalText();
+    if (!refusal.empty()) {
+        event->ignore();
+        m_dialogs.Message(this, QMessageBox::Information, BoxTitle, DropMessage(refusal),
+                          QMessageBox::Ok);
+        return;
+    }
     event->acceptProposedAction();
-    if (!m_session->CanOpen())
-        return;
-    OpenSelectedFile(urls.first().toLocalFile());
+    OpenSelectedFile(files.first());
+    if (files.size() > 1)
+        m_dialogs.Message(
+            this, QMessageBox::Information, BoxTitle,
+            DropMessage(FormatText(m_texts.OnlyFirstFileOpened, {std::to_string(files.size())})),
+            QMessageBox::Ok);
 }
 
 } // namespace zefrin

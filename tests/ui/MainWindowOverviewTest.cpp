@@ -10,6 +10,7 @@
 #include "ui/MainWindow.h"
 #include "ui/OverviewStrip.h"
 
+#include <QAction>
 #include <QLayout>
 #include <QMimeData>
 #include <QSpinBox>
@@ -35,15 +36,26 @@ int LevelPixels(const QImage& image, int x, const QColor& colour)
     return found;
 }
 
-void Drop(QWidget& window, const QString& path)
+// Drops `paths` on the window; true when the window took the drop.
+bool Drop(QWidget& window, const QStringList& paths)
 {
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(path)});
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
     QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &enter);
-    QVERIFY(enter.isAccepted());
+    if (!enter.isAccepted())
+        return false;
     QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &drop);
+    return drop.isAccepted();
+}
+
+bool Drop(QWidget& window, const QString& path)
+{
+    return Drop(window, QStringList{path});
 }
 
 } // namespace
@@ -190,20 +202,36 @@ class MainWindowOverviewTest : public QObject
         QCOMPARE(end->value(), endBefore + second);
     }
 
-    // A dropped file opens as Open opens it; while a file is open a drop is refused as Open is;
-    // a folder or a file that is no MPEG audio gets the error Open gives.
+    // A dropped file opens as Open opens it; while a file is open a drop is refused, with a
+    // message that says why; of several files the first opens and a message says so; a folder
+    // or a file that is no MPEG audio gets the error Open gives.
     void droppedFilesOpenAsOpenDoes()
     {
         ScriptedDialogs dialogs;
         auto window = test::ShowMainWindow(dialogs);
-        Drop(*window, QString::fromStdString(m_gap.string()));
+        QVERIFY(Drop(*window, QString::fromStdString(m_gap.string())));
         QVERIFY(window->Session().IsOpen());
         QCOMPARE(window->Session().FileName(), m_gap.string());
         QVERIFY(dialogs.Boxes.isEmpty());
 
-        Drop(*window, QString::fromStdString(m_notMpeg.string()));
+        QVERIFY(!Drop(*window, QString::fromStdString(m_notMpeg.string())));
         QCOMPARE(window->Session().FileName(), m_gap.string());
-        QVERIFY(dialogs.Boxes.isEmpty());
+        QCOMPARE(dialogs.Boxes.size(), 1);
+        QCOMPARE(dialogs.Boxes[0].Text,
+                 QStringLiteral("A file is open: close it before opening another."));
+        QCOMPARE(dialogs.Boxes[0].Icon, QMessageBox::Information);
+
+        Control<QAction>(window.get(), "MenuClose")->trigger();
+        dialogs.Boxes.clear();
+        QVERIFY(Drop(*window, {QString::fromStdString(m_gap.string()),
+                               QString::fromStdString(m_notMpeg.string()),
+                               QString::fromStdString(m_fixtures->Path().string())}));
+        QCOMPARE(window->Session().FileName(), m_gap.string());
+        QVERIFY(window->Session().IsOpen());
+        QCOMPARE(dialogs.Boxes.size(), 1);
+        QCOMPARE(dialogs.Boxes[0].Text,
+                 QStringLiteral("Only the first of the 3 files dropped was opened: one file is "
+                                "edited at a time."));
 
         for (const std::filesystem::path& refused : {m_notMpeg, m_fixtures->Path()}) {
             ScriptedDialogs viaMenu;
