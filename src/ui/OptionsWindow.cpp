@@ -968,6 +968,11 @@ void OptionsWindow::ButtonResetDefaultsClick()
 bool OptionsWindow::ApplyControls()
 {
     const bool applied = m_host.ApplySettings(CollectSettings());
+    // The controls show the record now in force: a reading of the open file that Apply caused
+    // may have changed it (the added silence reset at each opening), and OK must not put the
+    // dialog's older values back.
+    if (applied)
+        ShowSettings(m_host.Settings());
     CheckControlChange();
     return applied;
 }

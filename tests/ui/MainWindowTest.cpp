@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -35,6 +36,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <unistd.h>
 
 using namespace zefrin;
 using zefrin::test::Control;
@@ -403,12 +405,27 @@ class MainWindowTest : public QObject
             QCOMPARE(store.ReadInteger(SettingsSection, "CheckBoxStayOnTop", 0), -1);
         }
 
+        // An aggressivity changed reads the file again, which resets the added silence when
+        // the settings say so: the dialog shows the record now in force, nothing pending, and
+        // OK puts no older silence back.
         auto* aggressivity = Control<RadioGroup>(options, "RadioGroupTrimAggressivity");
         aggressivity->SetItemIndex(aggressivity->ItemIndex() == 0 ? 1 : 0);
+        Control<QCheckBox>(options, "CheckBoxResetAddSilenceWhenOpen")->setChecked(true);
+        auto* silence = Control<QComboBox>(options, "ComboBoxAddSilenceBeginning");
+        silence->setCurrentIndex(5);
+        auto* apply = Control<QPushButton>(options, "BitBtnApply");
+        apply->click();
+        QVERIFY(dialogs.Boxes.isEmpty());
+        QCOMPARE(window->Settings().ComboBoxAddSilenceBeginning, 0);
+        QCOMPARE(silence->currentIndex(), 0);
+        QVERIFY(!apply->font().bold());
+        QCOMPARE(apply->palette().color(QPalette::ButtonText), QColor(Qt::black));
         Control<QPushButton>(options, "ButtonOK")->click();
+        QCOMPARE(window->Settings().ComboBoxAddSilenceBeginning, 0);
         QVERIFY(!options->isVisible());
         QVERIFY(window->Session().IsOpen());
         QCOMPARE(window->Session().InformationRevision(), opened + 2); // closed and opened again
+        QCOMPARE(window->Session().State().AddSilenceBeginFrames, 0);
         QCOMPARE(window->Settings().RadioGroupTrimAggressivity, aggressivity->ItemIndex());
     }
 
