@@ -23,16 +23,18 @@ constexpr size_t BatchFrames = 256;
 
 } // namespace
 
-int32_t TrimValueAtColumn(TrimValue which, int x, int width, int32_t frameCount)
+int32_t TrimValueAtColumn(TrimValue which, int x, int width, FrameSpan shown, int32_t frameCount)
 {
-    const int32_t frame = FrameAtColumn(x, width, frameCount);
+    const int32_t frame = ColumnFrames(x, width, shown).First;
     return which == TrimValue::End ? std::max(frameCount - 1 - frame, 0) : frame;
 }
 
-int TrimBoundaryColumn(TrimValue which, int32_t value, int width, int32_t frameCount)
+int TrimBoundaryColumn(TrimValue which, int32_t value, int width, FrameSpan shown,
+                       int32_t frameCount)
 {
     const int32_t kept = std::clamp(value, 0, std::max(frameCount, 0));
-    return ColumnOfFrame(which == TrimValue::End ? frameCount - kept : kept, width, frameCount);
+    return ColumnOfFrame((which == TrimValue::End ? frameCount - kept : kept) - shown.First, width,
+                         shown.Count);
 }
 
 int32_t SteppedTrimValue(TrimValue which, int32_t value, bool towardsEnd, bool bySecond,

@@ -25,13 +25,16 @@
 
 namespace zefrin {
 
-// The overview's clicks as trimming values, for a strip `width` columns wide over `frameCount`
-// frames: the begin makes the frame under column x the first one kept (frames trimmed before
-// it), the end makes it the last one kept (frames trimmed after it).
-int32_t TrimValueAtColumn(TrimValue which, int x, int width, int32_t frameCount);
-// Where the boundary of trimming value `value` (frames trimmed at that side) is drawn: the
-// column before which the kept part starts (Begin) or after which it ends (End), 0 .. width.
-int TrimBoundaryColumn(TrimValue which, int32_t value, int width, int32_t frameCount);
+// The overview's clicks as trimming values, for a strip `width` columns wide showing the frames
+// `shown` of a file of `frameCount` frames: the begin makes the frame under column x the first
+// one kept (frames trimmed before it), the end makes it the last one kept (frames trimmed after
+// it).
+int32_t TrimValueAtColumn(TrimValue which, int x, int width, FrameSpan shown, int32_t frameCount);
+// Where the boundary of trimming value `value` (frames trimmed at that side) is drawn on such a
+// strip: the column before which the kept part starts (Begin) or after which it ends (End),
+// 0 .. width.
+int TrimBoundaryColumn(TrimValue which, int32_t value, int width, FrameSpan shown,
+                       int32_t frameCount);
 // The trimming value `value` (frames trimmed at that side) after a key on the overview moved
 // its point one frame, or with `bySecond` one second of `reference`, towards the end of the
 // file (`towardsEnd`) or its start; never below 0.

@@ -82,16 +82,21 @@ int32_t OverviewStrip::FrameCount() const
     return m_session.IsOpen() ? m_session.Overview().Levels().FrameCount() : 0;
 }
 
+FrameSpan OverviewStrip::Shown() const
+{
+    return {0, FrameCount()};
+}
+
 int OverviewStrip::BeginColumn() const
 {
     return TrimBoundaryColumn(TrimValue::Begin, m_session.Trim().Value(TrimValue::Begin), width(),
-                              FrameCount());
+                              Shown(), FrameCount());
 }
 
 int OverviewStrip::EndColumn() const
 {
     return TrimBoundaryColumn(TrimValue::End, m_session.Trim().Value(TrimValue::End), width(),
-                              FrameCount());
+                              Shown(), FrameCount());
 }
 
 void OverviewStrip::paintEvent(QPaintEvent*)
@@ -192,7 +197,7 @@ void OverviewStrip::Choose(TrimValue which, int x)
     const int32_t count = FrameCount();
     if (count == 0)
         return;
-    emit trimValueChosen(which, TrimValueAtColumn(which, x, width(), count));
+    emit trimValueChosen(which, TrimValueAtColumn(which, x, width(), Shown(), count));
 }
 
 void OverviewStrip::mousePressEvent(QMouseEvent* event)

@@ -244,9 +244,9 @@ TEST(OverviewClicks, ColumnsBecomeTrimmingValues)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.X) + " of " + std::to_string(c.Width));
-        const int32_t value = TrimValueAtColumn(c.Which, c.X, c.Width, c.Frames);
+        const int32_t value = TrimValueAtColumn(c.Which, c.X, c.Width, {0, c.Frames}, c.Frames);
         EXPECT_EQ(value, c.Value);
-        const int boundary = TrimBoundaryColumn(c.Which, value, c.Width, c.Frames);
+        const int boundary = TrimBoundaryColumn(c.Which, value, c.Width, {0, c.Frames}, c.Frames);
         // The begin's boundary is at or left of the pointer, the end's right of it.
         if (c.Which == TrimValue::Begin)
             EXPECT_LE(boundary, std::max(c.X, 0));

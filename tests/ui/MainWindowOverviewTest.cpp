@@ -145,8 +145,9 @@ class MainWindowOverviewTest : public QObject
         QVERIFY(!window->Session().State().SpaceSavedText.empty());
 
         // The begin marker is dragged from 25 % to 40 %.
-        const QPoint from(TrimBoundaryColumn(TrimValue::Begin, begin->value(), width, frames),
-                          strip->height() / 3);
+        const QPoint from(
+            TrimBoundaryColumn(TrimValue::Begin, begin->value(), width, {0, frames}, frames),
+            strip->height() / 3);
         const QPoint to(int(0.40 * width), from.y());
         QTest::mousePress(strip, Qt::LeftButton, {}, from);
         QMouseEvent move(QEvent::MouseMove, to, strip->mapToGlobal(to), Qt::NoButton,
@@ -156,8 +157,9 @@ class MainWindowOverviewTest : public QObject
         QCOMPARE(begin->value(), FrameAtColumn(to.x(), width, frames));
 
         // The end marker is taken where it is drawn and dragged to 90 %.
-        const QPoint endAt(TrimBoundaryColumn(TrimValue::End, end->value(), width, frames) - 1,
-                           strip->height() / 3);
+        const QPoint endAt(
+            TrimBoundaryColumn(TrimValue::End, end->value(), width, {0, frames}, frames) - 1,
+            strip->height() / 3);
         const QPoint endTo(int(0.90 * width), endAt.y());
         QTest::mousePress(strip, Qt::LeftButton, {}, endAt);
         QMouseEvent moveEnd(QEvent::MouseMove, endTo, strip->mapToGlobal(endTo), Qt::NoButton,
