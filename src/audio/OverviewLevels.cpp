@@ -207,12 +207,19 @@ double ScaleHeight(float db)
     return std::clamp((double(db) + OverviewRangeDb) / OverviewRangeDb, 0.0, 1.0);
 }
 
+FrameSpan ColumnFrames(int x, int width, FrameSpan shown)
+{
+    if (width <= 0 || shown.Count <= 0)
+        return {shown.First, 0};
+    const int64_t column = std::clamp(x, 0, width - 1);
+    const int32_t first = int32_t(column * shown.Count / width);
+    const int32_t end = std::max(first + 1, int32_t((column + 1) * shown.Count / width));
+    return {shown.First + first, end - first};
+}
+
 int32_t FrameAtColumn(int x, int width, int32_t frameCount)
 {
-    if (width <= 0 || frameCount <= 0)
-        return 0;
-    const int column = std::clamp(x, 0, width - 1);
-    return int32_t(int64_t(column) * frameCount / width);
+    return ColumnFrames(x, width, {0, frameCount}).First;
 }
 
 int ColumnOfFrame(int32_t frame, int width, int32_t frameCount)
@@ -270,10 +277,9 @@ std::vector<float> OverviewLevels::Columns(int width) const
     if (count == 0)
         return columns;
     for (int x = 0; x < width; ++x) {
-        const int32_t first = FrameAtColumn(x, width, count);
-        const int32_t end = std::max<int32_t>(first + 1, int32_t(int64_t(x + 1) * count / width));
+        const FrameSpan frames = ColumnFrames(x, width, {0, count});
         float loudest = SilentDb;
-        for (int32_t i = first; i < end && i < count; ++i)
+        for (int32_t i = frames.First; i < frames.End(); ++i)
             loudest = std::max(loudest, m_db[size_t(i)]);
         columns[size_t(x)] = loudest;
     }

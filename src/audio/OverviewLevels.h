@@ -38,9 +38,20 @@ int32_t LevelOfSamples(const int16_t* samples, uint32_t count, const FrameHeader
 // stays), 1 at full scale.
 double ScaleHeight(float db);
 
-// The frame under pixel column x of a strip `width` pixels wide showing `frameCount` frames:
-// column x covers frames [x * frameCount / width, (x + 1) * frameCount / width), at least one.
-// x outside the strip gives the first or the last frame.
+// A run of `Count` frames from frame `First`.
+struct FrameSpan
+{
+    int32_t First = 0;
+    int32_t Count = 0;
+    int32_t End() const { return First + Count; }
+};
+
+// The frames pixel column x stands for on a strip `width` pixels wide showing the frames
+// `shown`: the column covers [x * Count / width, (x + 1) * Count / width) of them, at least one,
+// so that the columns tile the frames and a strip wider than its frames shows each frame over
+// several columns. x outside the strip gives the first or the last column.
+FrameSpan ColumnFrames(int x, int width, FrameSpan shown);
+// The first frame under column x of a strip showing `frameCount` frames from the first.
 int32_t FrameAtColumn(int x, int width, int32_t frameCount);
 // Where a boundary before `frame` is drawn: the first column whose span starts at or after
 // it, from 0 to width (the boundary after the last frame).
@@ -64,7 +75,7 @@ class OverviewLevels
     bool Decoded(int32_t frame) const { return m_decoded[size_t(frame)] != 0; }
     int32_t DecodedCount() const { return m_decodedCount; }
 
-    // The loudest level among the frames each of `width` columns covers (FrameAtColumn), so
+    // The loudest level among the frames each of `width` columns covers (ColumnFrames), so
     // that no frame is lost whatever the length; SilentDb for every column without frames.
     std::vector<float> Columns(int width) const;
 

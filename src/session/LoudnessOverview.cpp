@@ -23,16 +23,51 @@ constexpr size_t BatchFrames = 256;
 
 } // namespace
 
-int32_t TrimValueAtColumn(TrimValue which, int x, int width, int32_t frameCount)
+int32_t TrimValueAtColumn(TrimValue which, int x, int width, FrameSpan shown, int32_t frameCount)
 {
-    const int32_t frame = FrameAtColumn(x, width, frameCount);
-    return which == TrimValue::End ? std::max(frameCount - 1 - frame, 0) : frame;
+    const FrameSpan column = ColumnFrames(x, width, shown);
+    if (column.Count == 0)
+        return 0;
+    const int32_t value = which == TrimValue::End ? frameCount - column.End() : column.First;
+    return std::clamp(value, 0, std::max(frameCount, 0));
 }
 
-int TrimBoundaryColumn(TrimValue which, int32_t value, int width, int32_t frameCount)
+FrameSpan KeptFrames(int32_t begin, int32_t end, int32_t frameCount)
 {
-    const int32_t kept = std::clamp(value, 0, std::max(frameCount, 0));
-    return ColumnOfFrame(which == TrimValue::End ? frameCount - kept : kept, width, frameCount);
+    const int32_t count = std::max(frameCount, 0);
+    const int32_t first = std::clamp(begin, 0, count);
+    const int32_t last = count - std::clamp(end, 0, count);
+    return {first, std::max(last - first, 0)};
+}
+
+ColumnTrim TrimOfColumn(int x, int width, FrameSpan shown, FrameSpan kept)
+{
+    const FrameSpan column = ColumnFrames(x, width, shown);
+    const int32_t first = std::max(column.First, kept.First);
+    const int32_t end = std::min(column.End(), kept.End());
+    if (first == column.First && end == column.End())
+        return ColumnTrim::Kept;
+    return end > first ? ColumnTrim::Partly : ColumnTrim::Trimmed;
+}
+
+int TrimBoundaryColumn(TrimValue which, int32_t value, int width, FrameSpan shown,
+                       int32_t frameCount)
+{
+    const bool atEnd = which == TrimValue::End;
+    const FrameSpan kept =
+        atEnd ? KeptFrames(0, value, frameCount) : KeptFrames(value, 0, frameCount);
+    // The first column past the boundary; the columns' frames only grow from left to right.
+    int low = 0;
+    int high = std::max(width, 0);
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        const FrameSpan column = ColumnFrames(middle, width, shown);
+        if (atEnd ? column.End() > kept.End() : column.First >= kept.First)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
 }
 
 int32_t SteppedTrimValue(TrimValue which, int32_t value, bool towardsEnd, bool bySecond,

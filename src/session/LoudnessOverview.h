@@ -25,13 +25,25 @@
 
 namespace zefrin {
 
-// The overview's clicks as trimming values, for a strip `width` columns wide over `frameCount`
-// frames: the begin makes the frame under column x the first one kept (frames trimmed before
-// it), the end makes it the last one kept (frames trimmed after it).
-int32_t TrimValueAtColumn(TrimValue which, int x, int width, int32_t frameCount);
-// Where the boundary of trimming value `value` (frames trimmed at that side) is drawn: the
-// column before which the kept part starts (Begin) or after which it ends (End), 0 .. width.
-int TrimBoundaryColumn(TrimValue which, int32_t value, int width, int32_t frameCount);
+// The overview's clicks as trimming values, for a strip `width` columns wide showing the frames
+// `shown` of a file of `frameCount` frames. A column stands for all its frames (ColumnFrames):
+// the begin trims the frames before the column's first, the end those after its last, so that
+// a click on a column never trims a frame the column shows. x beyond the strip stands for the
+// column at that edge: on a whole file, a left click on the first column, a right click on the
+// last and a drag beyond either edge trim nothing.
+int32_t TrimValueAtColumn(TrimValue which, int x, int width, FrameSpan shown, int32_t frameCount);
+// The frames that trimming values `begin` and `end` (frames trimmed at each side of a file of
+// `frameCount` frames) keep; a value below 0, which is no valid trimming point, trims nothing.
+FrameSpan KeptFrames(int32_t begin, int32_t end, int32_t frameCount);
+// How a column of the overview is drawn for the frames `kept`: as kept only when all its frames
+// are, as trimmed when none is, partly trimmed otherwise; a trimmed frame never looks kept.
+enum class ColumnTrim { Kept, Partly, Trimmed };
+ColumnTrim TrimOfColumn(int x, int width, FrameSpan shown, FrameSpan kept);
+// Where the marker of trimming value `value` (frames trimmed at that side) is drawn on such a
+// strip: at the edge of the columns drawn as kept, the first of them for the begin and the one
+// after the last for the end, 0 .. width. Partly trimmed columns lie outside the markers.
+int TrimBoundaryColumn(TrimValue which, int32_t value, int width, FrameSpan shown,
+                       int32_t frameCount);
 // The trimming value `value` (frames trimmed at that side) after a key on the overview moved
 // its point one frame, or with `bySecond` one second of `reference`, towards the end of the
 // file (`towardsEnd`) or its start; never below 0.

@@ -82,16 +82,21 @@ int32_t OverviewStrip::FrameCount() const
     return m_session.IsOpen() ? m_session.Overview().Levels().FrameCount() : 0;
 }
 
+FrameSpan OverviewStrip::Shown() const
+{
+    return {0, FrameCount()};
+}
+
 int OverviewStrip::BeginColumn() const
 {
     return TrimBoundaryColumn(TrimValue::Begin, m_session.Trim().Value(TrimValue::Begin), width(),
-                              FrameCount());
+                              Shown(), FrameCount());
 }
 
 int OverviewStrip::EndColumn() const
 {
     return TrimBoundaryColumn(TrimValue::End, m_session.Trim().Value(TrimValue::End), width(),
-                              FrameCount());
+                              Shown(), FrameCount());
 }
 
 void OverviewStrip::paintEvent(QPaintEvent*)
@@ -132,12 +137,20 @@ void OverviewStrip::paintEvent(QPaintEvent*)
         painter.drawLine(x, middle - reach, x, middle + reach);
     }
 
-    // The trimmed parts shaded, the kept part's ends marked.
+    // The trimmed parts shaded column by column, lighter where a column keeps some of its
+    // frames, and the kept part's ends marked.
+    const FrameSpan kept = KeptFrames(m_session.Trim().Value(TrimValue::Begin),
+                                      m_session.Trim().Value(TrimValue::End), count);
+    const QColor shade(0, 0, 0, 110);
+    const QColor partShade(0, 0, 0, 45);
+    for (int x = 0; x < width(); ++x) {
+        const ColumnTrim trim = TrimOfColumn(x, width(), Shown(), kept);
+        if (trim != ColumnTrim::Kept)
+            painter.fillRect(QRect(x, levels.top(), 1, levels.height()),
+                             trim == ColumnTrim::Trimmed ? shade : partShade);
+    }
     const int begin = BeginColumn();
     const int end = std::max(EndColumn(), begin);
-    const QColor shade(0, 0, 0, 110);
-    painter.fillRect(QRect(0, levels.top(), begin, levels.height()), shade);
-    painter.fillRect(QRect(end, levels.top(), width() - end, levels.height()), shade);
     const QColor marker = colours.color(QPalette::Text);
     painter.fillRect(QRect(std::min(begin, width() - 2), levels.top(), 2, levels.height()), marker);
     painter.fillRect(QRect(std::clamp(end - 2, 0, width() - 2), levels.top(), 2, levels.height()),
@@ -192,7 +205,7 @@ void OverviewStrip::Choose(TrimValue which, int x)
     const int32_t count = FrameCount();
     if (count == 0)
         return;
-    emit trimValueChosen(which, TrimValueAtColumn(which, x, width(), count));
+    emit trimValueChosen(which, TrimValueAtColumn(which, x, width(), Shown(), count));
 }
 
 void OverviewStrip::mousePressEvent(QMouseEvent* event)

@@ -16,6 +16,7 @@
 namespace zefrin {
 
 class EditSession;
+struct FrameSpan;
 
 class OverviewStrip : public QWidget
 {
@@ -49,6 +50,8 @@ class OverviewStrip : public QWidget
 
   private:
     int32_t FrameCount() const;
+    // The frames the strip shows: the whole file.
+    FrameSpan Shown() const;
     // The begin and end boundaries as columns of the level area.
     int BeginColumn() const;
     int EndColumn() const;

@@ -1,16 +1,18 @@
 // The loudness overview of an opened file: the estimate at once, the decoded levels from the
 // background thread (the same figures as the volume analysis), the thread gone before a save
-// touches the file and back after it, the setting that turns it all off, and the clicks as
-// trimming values.
+// touches the file and back after it, the setting that turns it all off, and the clicks and
+// the shading as trimming values.
 #include "platform/Mp3FrameDecoder.h"
 #include "session/EditSession.h"
 #include "settings/SettingsTable.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
+#include <vector>
 
 namespace zefrin {
 namespace {
@@ -224,35 +226,118 @@ TEST_F(LoudnessOverviewTest, TheSettingTurnsItOffAndOn)
     EXPECT_EQ(session->Overview().Levels().FrameCount(), 0);
 }
 
-// Clicks become trimming values: the frame under the pointer is the first kept (left) or the
-// last kept (right), and the markers are drawn at the columns the clicks chose.
-TEST(OverviewClicks, ColumnsBecomeTrimmingValues)
+// Strips over a whole file at lengths seen in use (a short song, the window's frame table
+// filled, an hour with the table unlimited), strips wider than their frames, and a strip over
+// part of a file.
+struct StripCase
 {
-    struct Case
-    {
-        TrimValue Which;
-        int X;
-        int Width;
-        int32_t Frames;
-        int32_t Value;
-    };
-    const Case cases[] = {
-        {TrimValue::Begin, 160, 640, 1148, 287}, {TrimValue::End, 480, 640, 1148, 286},
-        {TrimValue::Begin, 0, 640, 1148, 0},     {TrimValue::End, 639, 640, 1148, 1},
-        {TrimValue::Begin, -20, 640, 1148, 0},   {TrimValue::End, 900, 640, 100, 0},
-        {TrimValue::Begin, 320, 640, 100, 50},   {TrimValue::End, 320, 640, 100, 49},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.X) + " of " + std::to_string(c.Width));
-        const int32_t value = TrimValueAtColumn(c.Which, c.X, c.Width, c.Frames);
-        EXPECT_EQ(value, c.Value);
-        const int boundary = TrimBoundaryColumn(c.Which, value, c.Width, c.Frames);
-        // The begin's boundary is at or left of the pointer, the end's right of it.
-        if (c.Which == TrimValue::Begin)
-            EXPECT_LE(boundary, std::max(c.X, 0));
-        else
-            EXPECT_GT(boundary, std::min(c.X, c.Width - 1));
-        EXPECT_LE(std::abs(boundary - std::clamp(c.X, 0, c.Width)), c.Width / c.Frames + 2);
+    int32_t Frames; // of the file
+    int Width;
+    FrameSpan Shown;
+};
+const StripCase StripCases[] = {
+    {767, 640, {0, 767}},
+    {767, 1000, {0, 767}},
+    {16381, 640, {0, 16381}},
+    {137814, 514, {0, 137814}},
+    {137814, 1920, {0, 137814}},
+    {5, 640, {0, 5}},
+    {7, 3, {0, 7}},
+    {1, 1, {0, 1}},
+    {5000, 300, {1000, 2000}},
+};
+
+std::string Describe(const StripCase& c)
+{
+    return std::to_string(c.Shown.Count) + " of " + std::to_string(c.Frames) + " frames from " +
+           std::to_string(c.Shown.First) + ", " + std::to_string(c.Width) + " columns";
+}
+
+// A column stands for all its frames: a right click keeps every frame up to the column's last,
+// a left click trims every frame before its first, and beyond an edge a drag reaches the frames
+// at that edge, so that the first and the last columns trim nothing of a whole file.
+TEST(OverviewClicks, ClicksTakeWholeColumns)
+{
+    for (const StripCase& c : StripCases) {
+        SCOPED_TRACE(Describe(c));
+        // The columns tile the frames shown, so that "the frames of columns 0 .. x" is a run.
+        ASSERT_EQ(ColumnFrames(0, c.Width, c.Shown).First, c.Shown.First);
+        ASSERT_EQ(ColumnFrames(c.Width - 1, c.Width, c.Shown).End(), c.Shown.End());
+        for (int x = 0; x < c.Width; ++x) {
+            const FrameSpan column = ColumnFrames(x, c.Width, c.Shown);
+            ASSERT_GE(column.Count, 1) << x;
+            if (x > 0) {
+                const FrameSpan before = ColumnFrames(x - 1, c.Width, c.Shown);
+                // Adjacent, or the same single frame drawn again.
+                ASSERT_TRUE(before.End() == column.First ||
+                            (before.Count == 1 && before.First == column.First))
+                    << x;
+            }
+            ASSERT_EQ(c.Frames - TrimValueAtColumn(TrimValue::End, x, c.Width, c.Shown, c.Frames),
+                      column.End())
+                << x;
+            ASSERT_EQ(TrimValueAtColumn(TrimValue::Begin, x, c.Width, c.Shown, c.Frames),
+                      column.First)
+                << x;
+        }
+        for (const int beyond : {c.Width, c.Width + 40}) {
+            EXPECT_EQ(TrimValueAtColumn(TrimValue::End, beyond, c.Width, c.Shown, c.Frames),
+                      c.Frames - c.Shown.End());
+        }
+        for (const int beyond : {-1, -40})
+            EXPECT_EQ(TrimValueAtColumn(TrimValue::Begin, beyond, c.Width, c.Shown, c.Frames),
+                      c.Shown.First);
+    }
+    // An hour over 514 columns: 268 or 269 frames a column, and none of them lost at the end.
+    const FrameSpan hour{0, 137814};
+    EXPECT_EQ(TrimValueAtColumn(TrimValue::End, 513, 514, hour, 137814), 0);
+    EXPECT_EQ(TrimValueAtColumn(TrimValue::End, 512, 514, hour, 137814), 269);
+    EXPECT_EQ(TrimValueAtColumn(TrimValue::Begin, 1, 514, hour, 137814), 268);
+    EXPECT_EQ(TrimValueAtColumn(TrimValue::End, 639, 640, {0, 767}, 767), 0);
+}
+
+// Whatever the trimming values, a column is drawn as kept only when every one of its frames is
+// kept, as trimmed when none is, and lighter in between; the markers enclose exactly the
+// columns drawn as kept.
+TEST(OverviewClicks, NoTrimmedFrameIsDrawnAsKept)
+{
+    for (const StripCase& c : StripCases) {
+        SCOPED_TRACE(Describe(c));
+        const int32_t n = c.Frames;
+        // Values the clicks give, values typed inside a column, and the extremes.
+        std::vector<std::pair<int32_t, int32_t>> values = {
+            {0, 0}, {-1, -1}, {1, 0}, {0, 1}, {2, 2}, {n / 3, n / 3}, {n, 0}, {0, n}, {n - 1, 0}};
+        for (const int x : {0, 1, c.Width / 2, c.Width - 2, c.Width - 1}) {
+            const FrameSpan column = ColumnFrames(x, c.Width, c.Shown);
+            values.emplace_back(TrimValueAtColumn(TrimValue::Begin, x, c.Width, c.Shown, n), 0);
+            values.emplace_back(0, TrimValueAtColumn(TrimValue::End, x, c.Width, c.Shown, n));
+            if (column.Count >= 2) {
+                values.emplace_back(column.First + 1, 0);
+                values.emplace_back(0, n - column.First - 1);
+                values.emplace_back(column.First + 1, n - column.End() + 1);
+            }
+        }
+        for (const auto& [begin, end] : values) {
+            if (std::max(begin, 0) + std::max(end, 0) > n)
+                continue; // the trim controls never hold such a pair
+            SCOPED_TRACE("begin " + std::to_string(begin) + ", end " + std::to_string(end));
+            const FrameSpan kept = KeptFrames(begin, end, n);
+            const int from = TrimBoundaryColumn(TrimValue::Begin, begin, c.Width, c.Shown, n);
+            const int to = TrimBoundaryColumn(TrimValue::End, end, c.Width, c.Shown, n);
+            for (int x = 0; x < c.Width; ++x) {
+                const FrameSpan column = ColumnFrames(x, c.Width, c.Shown);
+                int trimmed = 0;
+                for (int32_t f = column.First; f < column.End(); ++f)
+                    trimmed += f < std::max(begin, 0) || f >= n - std::max(end, 0);
+                const ColumnTrim expected = trimmed == 0              ? ColumnTrim::Kept
+                                            : trimmed == column.Count ? ColumnTrim::Trimmed
+                                                                      : ColumnTrim::Partly;
+                const ColumnTrim drawn = TrimOfColumn(x, c.Width, c.Shown, kept);
+                ASSERT_EQ(int(drawn), int(expected)) << "column " << x;
+                ASSERT_EQ(drawn == ColumnTrim::Kept, from <= x && x < to)
+                    << "column " << x << ", markers " << from << " and " << to;
+            }
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The main window's loudness overview as a user meets it: a file of tone, digital silence and
 // tone drawn as such, clicks, drags and keys setting the trimming points through the frame spin
-// boxes' own path, files dropped on the window, and the setting that takes the strip away.
+// boxes' own path, the trimmed parts shaded, files dropped on the window, and the setting that
+// takes the strip away.
 #include "UiTestSupport.h"
 #include "audio/OverviewLevels.h"
 #include "platform/UserSettingsStore.h"
@@ -34,6 +35,16 @@ int LevelPixels(const QImage& image, int x, const QColor& colour)
     for (int y = 0; y < image.height(); ++y)
         found += image.pixelColor(x, y) == colour;
     return found;
+}
+
+// A left-button drag on the strip: press, one move, release.
+void Drag(QWidget* strip, QPoint from, QPoint to)
+{
+    QTest::mousePress(strip, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, to, strip->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(strip, &move);
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, to);
 }
 
 // Drops `paths` on the window; true when the window took the drop.
@@ -133,8 +144,8 @@ class MainWindowOverviewTest : public QObject
         QCOMPARE(strip->accessibleDescription(), strip->toolTip());
     }
 
-    // A left click sets the begin to the frame under the pointer, a right click the end, both
-    // as if typed into the frame spin boxes; dragging moves a marker.
+    // A left click trims the frames before the column under the pointer, a right click those
+    // after it, both as if typed into the frame spin boxes; dragging moves a marker.
     void clicksAndDragsSetTheTrimmingPoints()
     {
         ScriptedDialogs dialogs;
@@ -152,32 +163,127 @@ class MainWindowOverviewTest : public QObject
 
         Click(strip, Qt::RightButton, 0.75);
         const int x = int(0.75 * width);
-        QCOMPARE(end->value(), frames - 1 - FrameAtColumn(x, width, frames));
+        QCOMPARE(end->value(), frames - ColumnFrames(x, width, {0, frames}).End());
         QCOMPARE(duration->value(), frames - begin->value() - end->value());
         QVERIFY(!window->Session().State().SpaceSavedText.empty());
 
         // The begin marker is dragged from 25 % to 40 %.
-        const QPoint from(TrimBoundaryColumn(TrimValue::Begin, begin->value(), width, frames),
-                          strip->height() / 3);
+        const QPoint from(
+            TrimBoundaryColumn(TrimValue::Begin, begin->value(), width, {0, frames}, frames),
+            strip->height() / 3);
         const QPoint to(int(0.40 * width), from.y());
-        QTest::mousePress(strip, Qt::LeftButton, {}, from);
-        QMouseEvent move(QEvent::MouseMove, to, strip->mapToGlobal(to), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(strip, &move);
-        QTest::mouseRelease(strip, Qt::LeftButton, {}, to);
+        Drag(strip, from, to);
         QCOMPARE(begin->value(), FrameAtColumn(to.x(), width, frames));
 
         // The end marker is taken where it is drawn and dragged to 90 %.
-        const QPoint endAt(TrimBoundaryColumn(TrimValue::End, end->value(), width, frames) - 1,
-                           strip->height() / 3);
+        const QPoint endAt(
+            TrimBoundaryColumn(TrimValue::End, end->value(), width, {0, frames}, frames) - 1,
+            strip->height() / 3);
         const QPoint endTo(int(0.90 * width), endAt.y());
-        QTest::mousePress(strip, Qt::LeftButton, {}, endAt);
-        QMouseEvent moveEnd(QEvent::MouseMove, endTo, strip->mapToGlobal(endTo), Qt::NoButton,
-                            Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(strip, &moveEnd);
-        QTest::mouseRelease(strip, Qt::LeftButton, {}, endTo);
+        Drag(strip, endAt, endTo);
         QCOMPARE(begin->value(), FrameAtColumn(to.x(), width, frames));
-        QCOMPARE(end->value(), frames - 1 - FrameAtColumn(endTo.x(), width, frames));
+        QCOMPARE(end->value(), frames - ColumnFrames(endTo.x(), width, {0, frames}).End());
+    }
+
+    // The columns at the strip's edges stand for the file's first and last frames: clicks there
+    // and drags beyond the edges trim nothing, and nothing is drawn as trimmed.
+    void stripEdgesTrimNothing()
+    {
+        ScriptedDialogs dialogs;
+        OverviewStrip* strip = nullptr;
+        auto window = OpenGap(dialogs, strip);
+        const int32_t frames = Frames(*window);
+        auto* begin = Control<QSpinBox>(window.get(), "SpinEdit_F_begin");
+        auto* end = Control<QSpinBox>(window.get(), "SpinEdit_F_end");
+        const int width = strip->width();
+        const int y = strip->height() / 3;
+        // Fewer columns than frames: the last column holds more than the last frame.
+        QVERIFY(width < frames);
+
+        // A click with the button at X, or without a button a drag of the marker to X.
+        struct Gesture
+        {
+            TrimValue Which;
+            Qt::MouseButton Button;
+            int X;
+        };
+        const Gesture gestures[] = {
+            {TrimValue::End, Qt::RightButton, width - 1},
+            {TrimValue::Begin, Qt::LeftButton, 0},
+            {TrimValue::End, Qt::NoButton, width + 30},
+            {TrimValue::Begin, Qt::NoButton, -30},
+        };
+        for (const Gesture& g : gestures) {
+            begin->setValue(100);
+            end->setValue(100);
+            QSpinBox* spin = g.Which == TrimValue::End ? end : begin;
+            if (g.Button != Qt::NoButton) {
+                QTest::mouseClick(strip, g.Button, {}, QPoint(g.X, y));
+            } else {
+                const int marker =
+                    TrimBoundaryColumn(g.Which, spin->value(), width, {0, frames}, frames);
+                Drag(strip, QPoint(g.Which == TrimValue::End ? marker - 1 : marker, y),
+                     QPoint(g.X, y));
+            }
+            QVERIFY2(spin->value() == 0,
+                     qPrintable(
+                         QStringLiteral("%1 after the gesture to %2").arg(spin->value()).arg(g.X)));
+        }
+
+        // Both ends at 0: the level area's top row holds only the background and the markers.
+        end->setValue(0);
+        const QImage image = strip->grab().toImage();
+        const QColor background = strip->palette().color(QPalette::Base);
+        const QColor marker = strip->palette().color(QPalette::Text);
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, 1);
+            QVERIFY2(pixel == background || pixel == marker, qPrintable(QString::number(x)));
+        }
+    }
+
+    // A value typed inside a column trims part of its frames: the column is shaded, lighter
+    // than the columns all of whose frames are trimmed.
+    void partlyTrimmedColumnIsShadedLighter()
+    {
+        ScriptedDialogs dialogs;
+        OverviewStrip* strip = nullptr;
+        auto window = OpenGap(dialogs, strip);
+        const int32_t frames = Frames(*window);
+        auto* begin = Control<QSpinBox>(window.get(), "SpinEdit_F_begin");
+        auto* end = Control<QSpinBox>(window.get(), "SpinEdit_F_end");
+        const int width = strip->width();
+        const auto columnOf = [&](int x) { return ColumnFrames(x, width, {0, frames}); };
+        // A column of two frames or more, from `x` on.
+        const auto wideColumn = [&](int x) {
+            while (x < width && columnOf(x).Count < 2)
+                ++x;
+            return x;
+        };
+
+        for (const TrimValue which : {TrimValue::Begin, TrimValue::End}) {
+            const bool atEnd = which == TrimValue::End;
+            const int partly = wideColumn(atEnd ? width * 3 / 5 : width / 5);
+            QVERIFY(partly < width * 4 / 5);
+            begin->setValue(0);
+            end->setValue(0);
+            // The column's first frame trimmed and the others kept, or the other way round.
+            if (atEnd)
+                end->setValue(frames - columnOf(partly).First - 1);
+            else
+                begin->setValue(columnOf(partly).First + 1);
+            const QImage image = strip->grab().toImage();
+            const int kept = atEnd ? width * 2 / 5 : width / 2;
+            const int trimmed = atEnd ? partly + 1 : partly - 1;
+            const auto lightness = [&](int x) { return image.pixelColor(x, 1).lightness(); };
+            QVERIFY2(lightness(kept) > lightness(partly) && lightness(partly) > lightness(trimmed),
+                     qPrintable(QStringLiteral("%1 %2 %3 at columns %4 %5 %6")
+                                    .arg(lightness(kept))
+                                    .arg(lightness(partly))
+                                    .arg(lightness(trimmed))
+                                    .arg(kept)
+                                    .arg(partly)
+                                    .arg(trimmed)));
+        }
     }
 
     // With the strip focused, arrows move the begin a frame and Page keys a second; Shift moves
