@@ -207,29 +207,42 @@ QWidget* MainWindow::BuildInformation()
     auto* group = Named(new QGroupBox(QStringLiteral("Information")), "GroupBoxInfo", TagFileOpen);
     auto* grid = new QGridLayout(group);
     auto field = [&](const char* labelName, const QString& caption, int labelTag,
-                     const char* editName, int row, int column) {
+                     const char* editName, int row, int column, int columns = 1) {
         grid->addWidget(Named(new QLabel(caption), labelName, labelTag), row, column);
         auto* edit = Named(new QLineEdit, editName, TagFileOpen);
         edit->setReadOnly(true);
-        grid->addWidget(edit, row, column + 1);
+        grid->addWidget(edit, row, column + 1, 1, columns);
         return edit;
     };
+    // The type has a row of its own: of an mp3PRO stream it names two rates and is the longest
+    // text of the group.
+    m_editType = field("LabelType", QStringLiteral("Type:"), TagFileOpen, "EditType", 0, 0, 3);
     m_editBitrate =
-        field("LabelBitrate", QStringLiteral("Bitrate:"), TagFileOpen, "EditBitrate", 0, 0);
-    m_editEnding = field("LabelEnding", QStringLiteral("Ending:"), TagFileOpen, "EditEnding", 0, 2);
-    m_editType = field("LabelType", QStringLiteral("Type:"), TagFileOpen, "EditType", 1, 0);
+        field("LabelBitrate", QStringLiteral("Bitrate:"), TagFileOpen, "EditBitrate", 1, 0);
     m_editLength = field("LabelLength", QStringLiteral("Length:"), TagFileOpen, "EditLength", 1, 2);
     m_editId3 = field("LabelID3", QStringLiteral("ID3:"), TagFileOpenFixedText, "EditID3", 2, 0);
-    m_editCrc = field("LabelCRC", QStringLiteral("CRC:"), TagFileOpenFixedText, "EditCRC", 2, 2);
+    m_editEnding = field("LabelEnding", QStringLiteral("Ending:"), TagFileOpen, "EditEnding", 2, 2);
+    m_editCrc = field("LabelCRC", QStringLiteral("CRC:"), TagFileOpenFixedText, "EditCRC", 3, 0);
     grid->setColumnStretch(1, 3);
     grid->setColumnStretch(3, 2);
-    // Room for the longest texts the fields show, in the window's font.
+    // Room for the longest texts the fields show, in the window's font: the type of an mp3PRO
+    // stream in its widest channel mode, the average of a variable bitrate that tags inflate.
     const QFontMetrics metrics(m_editType->font());
-    m_editType->setMinimumWidth(
-        metrics.horizontalAdvance(QStringLiteral("MPEG 2.5 layer III 11025Hz - joint-stereo")) +
-        12);
+    const std::string* modes[] = {&m_texts.InfoStereo, &m_texts.InfoJointStereo,
+                                  &m_texts.InfoDualChannel, &m_texts.InfoSingleChannel};
+    int widestMode = 0;
+    for (const std::string* mode : modes)
+        widestMode = std::max(widestMode, metrics.horizontalAdvance(QString::fromStdString(*mode)));
+    const QString type = QStringLiteral("MPEG 2.5 %1 III 00000Hz %2 00000Hz - ")
+                             .arg(QString::fromStdString(m_texts.InfoLayer),
+                                  QString::fromStdString(m_texts.InfoOrMp3Pro));
+    // QLineEdit keeps 2 pixels either side of its text and one for the cursor, in its frame.
+    constexpr int EditMargins = 12;
+    m_editType->setMinimumWidth(FigureWidth(metrics, type) + widestMode + EditMargins);
     m_editBitrate->setMinimumWidth(
-        metrics.horizontalAdvance(QStringLiteral("VBR+ (320.0 Kbps average)")) + 12);
+        FigureWidth(metrics, QStringLiteral("VBR+ (0000.0 Kbps %1)")
+                                 .arg(QString::fromStdString(m_texts.InfoAverage))) +
+        EditMargins);
 
     auto* advanced = Named(new QPushButton(QStringLiteral("Ad&vanced info...")),
                            "ButtonAdvancedInfo", TagAlways);
