@@ -21,6 +21,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <utility>
 
 namespace zefrin {
@@ -36,13 +38,92 @@ namespace {
 
 constexpr int ProgressBarMaximum = 62;
 
-QLabel* Panel(const char* name, const QString& text, int tag)
+// The widest figures the controls show, their digits standing for any digits: the space saved
+// by cutting all of a file of up to 95 GiB (100 hours at any bitrate); a time label up to the
+// 4294967 seconds that a 32-bit count of milliseconds reaches; any step of the amplification
+// and any gain the volume analysis proposes.
+const QString WidestSpaceSaved = QStringLiteral("00000000.0KB");
+const QString WidestTimeLabel = QStringLiteral("(0000000.00s)");
+const QString WidestVolume = QStringLiteral("+00.0dB");
+
+// The width of `figure` with each of its digits as wide as the font's widest digit: the room
+// any figure of that form needs.
+int FigureWidth(const QFontMetrics& metrics, QString figure)
 {
-    auto* panel = Named(new QLabel(text), name, tag);
+    QChar widest = QLatin1Char('0');
+    for (char digit = '1'; digit <= '9'; ++digit)
+        if (metrics.horizontalAdvance(QLatin1Char(digit)) > metrics.horizontalAdvance(widest))
+            widest = QLatin1Char(digit);
+    for (QChar& c : figure)
+        if (c.isDigit())
+            c = widest;
+    return metrics.horizontalAdvance(figure);
+}
+
+// A label that shows a figure: it asks for the room of the widest figure of its kind, whatever
+// it shows now, so that a figure that grows never widens the window (and the loudness strip
+// with it) under the pointer. It follows its font, which a language file may change.
+class FigureLabel final : public QLabel
+{
+  public:
+    explicit FigureLabel(QStringList widest, const QString& text = QString())
+        : QLabel(text)
+        , m_widest(std::move(widest))
+    {
+    }
+
+    QSize sizeHint() const override { return {Width(), Height(QLabel::sizeHint())}; }
+    QSize minimumSizeHint() const override { return {Width(), Height(QLabel::minimumSizeHint())}; }
+
+  private:
+    int Width() const
+    {
+        int text = 0;
+        for (const QString& figure : m_widest)
+            text = std::max(text, FigureWidth(fontMetrics(), figure));
+        // A label keeps an indent beside a text aligned to a side: half an x when framed.
+        int side = 0;
+        if ((alignment() & (Qt::AlignLeft | Qt::AlignRight)) != 0)
+            side = indent() >= 0      ? indent()
+                   : frameWidth() > 0 ? fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2
+                                      : 0;
+        return text + 1 + 2 * (frameWidth() + margin()) + side;
+    }
+    // A line's height even while it shows nothing, so that the first figure moves no row.
+    int Height(QSize shown) const
+    {
+        return std::max(shown.height(), fontMetrics().height() + 2 * (frameWidth() + margin()));
+    }
+
+    QStringList m_widest;
+};
+
+QLabel* Panel(const char* name, const QStringList& widest, const QString& text, int tag)
+{
+    auto* panel = Named(new FigureLabel(widest, text), name, tag);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel->setAlignment(Qt::AlignCenter);
     return panel;
 }
+
+// A frame count: as wide as the largest count a frame table holds needs, whatever the range of
+// the opened file, so that opening a longer file never widens the window.
+class FrameSpinBox final : public QSpinBox
+{
+  public:
+    QSize sizeHint() const override
+    {
+        ensurePolished();
+        QStyleOptionSpinBox option;
+        initStyleOption(&option);
+        // Measured as the spin box measures its range's ends: the text, a blank, and two
+        // pixels for the cursor.
+        const QString largest = QString::number(std::numeric_limits<int>::max()) + u' ';
+        const QSize text(FigureWidth(fontMetrics(), largest) + 2, lineEdit()->sizeHint().height());
+        return style()->sizeFromContents(QStyle::CT_SpinBox, &option, text, this);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
 
 // The black fade image beside a fade track bar: four 11-pixel bands, from no fade at the top
 // to the slowest at the bottom, each drawn as its ramp. A click picks the band's position.
@@ -126,29 +207,42 @@ QWidget* MainWindow::BuildInformation()
     auto* group = Named(new QGroupBox(QStringLiteral("Information")), "GroupBoxInfo", TagFileOpen);
     auto* grid = new QGridLayout(group);
     auto field = [&](const char* labelName, const QString& caption, int labelTag,
-                     const char* editName, int row, int column) {
+                     const char* editName, int row, int column, int columns = 1) {
         grid->addWidget(Named(new QLabel(caption), labelName, labelTag), row, column);
         auto* edit = Named(new QLineEdit, editName, TagFileOpen);
         edit->setReadOnly(true);
-        grid->addWidget(edit, row, column + 1);
+        grid->addWidget(edit, row, column + 1, 1, columns);
         return edit;
     };
+    // The type has a row of its own: of an mp3PRO stream it names two rates and is the longest
+    // text of the group.
+    m_editType = field("LabelType", QStringLiteral("Type:"), TagFileOpen, "EditType", 0, 0, 3);
     m_editBitrate =
-        field("LabelBitrate", QStringLiteral("Bitrate:"), TagFileOpen, "EditBitrate", 0, 0);
-    m_editEnding = field("LabelEnding", QStringLiteral("Ending:"), TagFileOpen, "EditEnding", 0, 2);
-    m_editType = field("LabelType", QStringLiteral("Type:"), TagFileOpen, "EditType", 1, 0);
+        field("LabelBitrate", QStringLiteral("Bitrate:"), TagFileOpen, "EditBitrate", 1, 0);
     m_editLength = field("LabelLength", QStringLiteral("Length:"), TagFileOpen, "EditLength", 1, 2);
     m_editId3 = field("LabelID3", QStringLiteral("ID3:"), TagFileOpenFixedText, "EditID3", 2, 0);
-    m_editCrc = field("LabelCRC", QStringLiteral("CRC:"), TagFileOpenFixedText, "EditCRC", 2, 2);
+    m_editEnding = field("LabelEnding", QStringLiteral("Ending:"), TagFileOpen, "EditEnding", 2, 2);
+    m_editCrc = field("LabelCRC", QStringLiteral("CRC:"), TagFileOpenFixedText, "EditCRC", 3, 0);
     grid->setColumnStretch(1, 3);
     grid->setColumnStretch(3, 2);
-    // Room for the longest texts the fields show, in the window's font.
+    // Room for the longest texts the fields show, in the window's font: the type of an mp3PRO
+    // stream in its widest channel mode, the average of a variable bitrate that tags inflate.
     const QFontMetrics metrics(m_editType->font());
-    m_editType->setMinimumWidth(
-        metrics.horizontalAdvance(QStringLiteral("MPEG 2.5 layer III 11025Hz - joint-stereo")) +
-        12);
+    const std::string* modes[] = {&m_texts.InfoStereo, &m_texts.InfoJointStereo,
+                                  &m_texts.InfoDualChannel, &m_texts.InfoSingleChannel};
+    int widestMode = 0;
+    for (const std::string* mode : modes)
+        widestMode = std::max(widestMode, metrics.horizontalAdvance(QString::fromStdString(*mode)));
+    const QString type = QStringLiteral("MPEG 2.5 %1 III 00000Hz %2 00000Hz - ")
+                             .arg(QString::fromStdString(m_texts.InfoLayer),
+                                  QString::fromStdString(m_texts.InfoOrMp3Pro));
+    // QLineEdit keeps 2 pixels either side of its text and one for the cursor, in its frame.
+    constexpr int EditMargins = 12;
+    m_editType->setMinimumWidth(FigureWidth(metrics, type) + widestMode + EditMargins);
     m_editBitrate->setMinimumWidth(
-        metrics.horizontalAdvance(QStringLiteral("VBR+ (320.0 Kbps average)")) + 12);
+        FigureWidth(metrics, QStringLiteral("VBR+ (0000.0 Kbps %1)")
+                                 .arg(QString::fromStdString(m_texts.InfoAverage))) +
+        EditMargins);
 
     auto* advanced = Named(new QPushButton(QStringLiteral("Ad&vanced info...")),
                            "ButtonAdvancedInfo", TagAlways);
@@ -201,17 +295,13 @@ QTabWidget* MainWindow::BuildTrimPages()
                 [this, which](TimeSpin* spin) { TimeSpinChanged(which, spin->Value()); });
 
         frameGrid->addWidget(Named(new QLabel(rows[i]), rowLabelNames[1][i], TagFileOpen), i, 0);
-        m_frameSpins[i] = Named(new QSpinBox, frameSpinNames[i], TagFileOpen);
+        m_frameSpins[i] = Named(new FrameSpinBox, frameSpinNames[i], TagFileOpen);
         m_frameSpins[i]->setRange(0, 0);
-        // Six digits hold the frame count of any file the window opens.
-        m_frameSpins[i]->setMinimumWidth(
-            m_frameSpins[i]->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 24);
         frameGrid->addWidget(m_frameSpins[i], i, 1);
         connect(m_frameSpins[i], &QSpinBox::valueChanged, this,
                 [this, which](int frames) { TrimSpinChanged(which, frames); });
-        m_timeLabels[i] = Named(new QLabel, timeLabelNames[i], TagFileOpenFixedText);
-        m_timeLabels[i]->setMinimumWidth(
-            m_timeLabels[i]->fontMetrics().horizontalAdvance(QStringLiteral("(0000.00s)")));
+        m_timeLabels[i] =
+            Named(new FigureLabel({WidestTimeLabel}), timeLabelNames[i], TagFileOpenFixedText);
         frameGrid->addWidget(m_timeLabels[i], i, 2);
     }
     return m_pageControlTrim;
@@ -249,8 +339,10 @@ QBoxLayout* MainWindow::BuildTrimButtons()
     connect(m_testEnd, &QPushButton::clicked, this, [this] { BitBtnTestEndClick(); });
     BuildPlayerLinkButtons(row);
     row->addStretch();
-    m_labelSpaceSaved =
-        Named(new QLabel(QStringLiteral("0.0KB")), "LabelSpaceSaved", TagFileOpenFixedText);
+    // A figure that shrinks, once the trimming changes it, stays at the end of the row.
+    m_labelSpaceSaved = Named(new FigureLabel({WidestSpaceSaved}, QStringLiteral("0.0KB")),
+                              "LabelSpaceSaved", TagFileOpenFixedText);
+    m_labelSpaceSaved->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(m_labelSpaceSaved);
     return row;
 }
@@ -287,8 +379,11 @@ QWidget* MainWindow::BuildVolume()
         Named(new QPushButton(QStringLiteral("Au&to")), "ButtonAutoVolume", TagLayerIII);
     connect(autoVolume, &QPushButton::clicked, this, [this] { ButtonAutoVolumeClick(); });
     row->addWidget(autoVolume);
-    m_panelVolume = Panel("PanelVolume", QStringLiteral("0.0dB"), TagLayerIII);
-    m_panelVolumeMax = Panel("PanelVolumeMax", QStringLiteral("0.0dB"), TagLayerIII);
+    m_panelVolume = Panel("PanelVolume", {WidestVolume}, QStringLiteral("0.0dB"), TagLayerIII);
+    // Before the first analysis of a file it shows that the gain is not known.
+    m_panelVolumeMax =
+        Panel("PanelVolumeMax", {WidestVolume, QString::fromStdString(m_texts.VolumeMaxUnknown)},
+              QStringLiteral("0.0dB"), TagLayerIII);
     row->addWidget(m_panelVolume);
     row->addWidget(m_panelVolumeMax);
     // Not in the layout: it stands under the amplification bar, at the proposed position.
