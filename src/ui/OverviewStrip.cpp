@@ -195,6 +195,9 @@ void OverviewStrip::DrawRuler(QPainter& painter, const QRect& area) const
         painter.drawLine(x, area.top(), x, area.top() + 3);
         const QString label =
             QString::number(mark) + (seconds ? QStringLiteral("s") : QStringLiteral("m"));
+        // A label that the strip's end would cut is left out; its mark stays.
+        if (x + 2 + painter.fontMetrics().horizontalAdvance(label) > width())
+            continue;
         painter.drawText(QRect(x + 2, area.top(), labelWidth, area.height()),
                          Qt::AlignLeft | Qt::AlignVCenter, label);
     }
