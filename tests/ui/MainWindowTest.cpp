@@ -129,6 +129,17 @@ class MainWindowTest : public QObject
         return test::ShowMainWindow(dialogs);
     }
 
+    // The window with a copy of the Layer III fixture at `copy` open, for a test that may
+    // change the file.
+    std::unique_ptr<MainWindow> OpenCopy(ScriptedDialogs& dialogs,
+                                         const std::filesystem::path& copy)
+    {
+        std::filesystem::copy_file(m_layer3, copy);
+        auto window = ShowWindow(dialogs);
+        OpenThroughMenu(*window, dialogs, copy);
+        return window;
+    }
+
     static void WriteUserSetting(const char* name, int32_t value)
     {
         UserSettingsStore store;
@@ -666,11 +677,9 @@ class MainWindowTest : public QObject
         WriteUserSetting("CheckBoxOverwriteAsk", -1);
         test::TempDir folder;
         const std::filesystem::path song = folder / "song.mp3";
-        std::filesystem::copy_file(m_layer3, song);
-        const test::Bytes original = test::ReadFileBytes(song);
         ScriptedDialogs dialogs;
-        auto window = ShowWindow(dialogs);
-        OpenThroughMenu(*window, dialogs, song);
+        auto window = OpenCopy(dialogs, song);
+        const test::Bytes original = test::ReadFileBytes(song);
         auto* begin = Control<QSpinBox>(window.get(), "SpinEdit_F_begin");
         begin->setValue(0);
         QTest::keyClick(begin, Qt::Key_F5);
@@ -1099,11 +1108,9 @@ class MainWindowTest : public QObject
         WriteUserSetting("CheckBoxOverwriteAsk", 0);
         test::TempDir folder;
         const std::filesystem::path song = folder / "song.mp3";
-        std::filesystem::copy_file(m_layer3, song);
-        const test::Bytes original = test::ReadFileBytes(song);
         ScriptedDialogs dialogs;
-        auto window = ShowWindow(dialogs);
-        OpenThroughMenu(*window, dialogs, song);
+        auto window = OpenCopy(dialogs, song);
+        const test::Bytes original = test::ReadFileBytes(song);
         Control<QSlider>(window.get(), "TrackBarAmplification")->setValue(2);
         // Root writes into any folder but an immutable one.
         const bool root = geteuid() == 0;
