@@ -14,7 +14,7 @@ const CommandDefinition& AnalyseCommandDefinition()
     static const CommandDefinition definition = [] {
         CommandDefinition made{
             "analyse",
-            "measure the volume and the gain that would normalise it",
+            "measure the volume and the gain that normalises it (also analyze)",
             "Measures the volume of FILE between the trimming points and the amplification "
             "that would normalise it, following the normalisation settings "
             "(ComboBoxNormlizeAt, ComboBoxNormalizeClippingThreshold, "
@@ -38,6 +38,11 @@ const CommandDefinition& AnalyseCommandDefinition()
         return made;
     }();
     return definition;
+}
+
+void CheckAnalyseOptions(const CliOptions& options)
+{
+    ParseTrimOptions(options);
 }
 
 int RunAnalyseCommand(const CliOptions& options, const SettingsRecord& settings, std::ostream& out,

@@ -11,6 +11,9 @@ namespace zefrin {
 
 const CommandDefinition& AnalyseCommandDefinition();
 
+// Raises UsageError for an option value refused whatever the file.
+void CheckAnalyseOptions(const CliOptions& options);
+
 // Returns 0 after a successful analysis; failures raise Error (exit 1) or UsageError (exit 2).
 int RunAnalyseCommand(const CliOptions& options, const SettingsRecord& settings, std::ostream& out,
                       std::ostream& err, bool progress);

@@ -220,6 +220,7 @@ int RunBatch(const SingleFileCommand& command, const CliOptions& options,
     size_t failed = 0;
     size_t abandoned = 0;
     size_t reported = 0;
+    bool shownAny = false;
     for (size_t i = 0; i < files.size(); ++i) {
         FileResult result;
         {
@@ -255,10 +256,12 @@ int RunBatch(const SingleFileCommand& command, const CliOptions& options,
                 WriteFileError(out, file, result.Failure);
         } else if (json) {
             out << result.Out; // one line, headed by the file
-        } else {
-            out << "==> " << file << " <==\n" << result.Out;
-            if (i + 1 < files.size())
+        } else if (!result.Out.empty()) {
+            // A file with nothing to show (a quiet save) gets no heading either.
+            if (shownAny)
                 out << '\n';
+            out << "==> " << file << " <==\n" << result.Out;
+            shownAny = true;
         }
         if (progress)
             err << (i + 1) << " of " << files.size() << " files" << std::flush;

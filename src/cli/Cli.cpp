@@ -26,10 +26,16 @@ constexpr int ExitUsage = 2;
 
 using CommandRunner = SingleFileCommand;
 
+// Raises UsageError for an option value the command refuses whatever the file.
+using OptionsCheck = void (*)(const CliOptions& options);
+
 struct Command
 {
     const CommandDefinition& Definition;
     CommandRunner Run;
+    // Run once before any file is touched, so that a value given wrong is one usage error
+    // however many files there are.
+    OptionsCheck CheckOptions = nullptr;
     // For a command that writes a file for each file of a batch: checks before any is
     // written that they all have a place.
     BatchOutputCheck CheckBatchOutputs = nullptr;
@@ -39,11 +45,11 @@ const std::vector<Command>& Commands()
 {
     // clang-format off
     static const std::vector<Command> commands = {
-        {InfoCommandDefinition(), RunInfoCommand},
-        {SaveCommandDefinition(), RunSaveCommand, CheckSaveBatchOutputs},
-        {AnalyseCommandDefinition(), RunAnalyseCommand},
-        {CueCommandDefinition(), RunCueCommand},
-        {SplitCommandDefinition(), RunSplitCommand},
+        {InfoCommandDefinition(), RunInfoCommand, CheckInfoOptions},
+        {SaveCommandDefinition(), RunSaveCommand, CheckSaveOptions, CheckSaveBatchOutputs},
+        {AnalyseCommandDefinition(), RunAnalyseCommand, CheckAnalyseOptions},
+        {CueCommandDefinition(), RunCueCommand, CheckCueOptions},
+        {SplitCommandDefinition(), RunSplitCommand, CheckSplitOptions},
     };
     // clang-format on
     return commands;
@@ -108,6 +114,8 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err)
             // Checked here for one file as for many, before any file is opened.
             if (command.Definition.Batchable)
                 CheckBatchOptions(options);
+            if (command.CheckOptions)
+                command.CheckOptions(options);
             if (command.Definition.Batchable && IsBatch(options))
                 return RunBatch(command.Run, options, settings, out, err, progress,
                                 command.CheckBatchOutputs);

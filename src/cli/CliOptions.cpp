@@ -36,8 +36,56 @@ struct ShortOption
 
 const ShortOption ShortOptions[] = {
     {"-q", "--quiet"},
+    {"-v", "--verbose"},
     {"-h", "--help"},
 };
+
+// The other spelling of English of a command or an option, taken as the one the help shows.
+struct OtherSpelling
+{
+    const char* Other;
+    const char* Shown;
+};
+
+const OtherSpelling OtherSpellings[] = {
+    {"analyze", "analyse"},
+    {"--normalise", "--normalize"},
+};
+
+std::string ShownSpelling(const std::string& name)
+{
+    for (const OtherSpelling& spelling : OtherSpellings) {
+        if (name == spelling.Other)
+            return spelling.Shown;
+    }
+    return name;
+}
+
+// The options every command takes that may also come before the command: the ones that say
+// how the program runs rather than what a command does.
+const char* const LeadingOptions[] = {"-q",     "--quiet",    "-v",    "--verbose",      "--json",
+                                      "--jobs", "--settings", "--set", "--user-settings"};
+
+bool IsLeadingOption(const std::string& arg)
+{
+    const std::string name = arg.substr(0, arg.find('='));
+    return std::any_of(std::begin(LeadingOptions), std::end(LeadingOptions),
+                       [&](const char* option) { return name == option; });
+}
+
+// A leading option written without "=" whose value is the next argument.
+bool TakesNextArgument(const std::string& arg)
+{
+    return arg == "--jobs" || arg == "--settings" || arg == "--set";
+}
+
+// Whether an argument is written as an option: a dash and a letter, or two dashes. "-" alone
+// and "-2" (a negative number) are values.
+bool LooksLikeOption(const std::string& arg)
+{
+    return arg.size() >= 2 && arg[0] == '-' &&
+           (arg[1] == '-' || std::isalpha(static_cast<unsigned char>(arg[1])));
+}
 
 const OptionDefinition* FindOption(std::span<const OptionDefinition> options,
                                    const std::string& name)
@@ -164,34 +212,86 @@ std::string NearestName(const std::string& typed, const std::vector<std::string>
     return best;
 }
 
+namespace {
+
+const CommandDefinition* FindCommand(std::span<const CommandDefinition> commands,
+                                     const std::string& name)
+{
+    const std::string shown = ShownSpelling(name);
+    for (const CommandDefinition& candidate : commands) {
+        if (shown == candidate.Name)
+            return &candidate;
+    }
+    return nullptr;
+}
+
+// The arguments with the options that came before the command moved after it, where the
+// command reads them: "-q info f" is "info -q f". "help" and "help COMMAND" are the help.
+std::vector<std::string> CommandFirst(const std::vector<std::string>& args,
+                                      std::span<const CommandDefinition> commands)
+{
+    size_t at = 0;
+    std::vector<std::string> leading;
+    while (at < args.size() && IsLeadingOption(args[at])) {
+        const std::string& arg = args[at++];
+        leading.push_back(arg);
+        if (TakesNextArgument(arg) && at < args.size())
+            leading.push_back(args[at++]);
+    }
+    std::vector<std::string> result(args.begin() + std::ptrdiff_t(at), args.end());
+    if (!result.empty() && result[0] == "help") {
+        if (result.size() > 2)
+            throw UsageError("help takes one command at most, not \"" + result[2] + "\"");
+        if (result.size() == 2 && !FindCommand(commands, result[1])) {
+            std::vector<std::string> names;
+            for (const CommandDefinition& candidate : commands)
+                names.emplace_back(candidate.Name);
+            throw UsageError(
+                WithSuggestion("unknown command \"" + result[1] + "\"", result[1], names));
+        }
+        result.erase(result.begin());
+        if (result.empty())
+            return {"--help"};
+        result.insert(result.end(), leading.begin(), leading.end());
+        result.push_back("--help");
+        return result;
+    }
+    if (result.empty() && !leading.empty())
+        throw UsageError("no command given after \"" + leading.front() + "\"");
+    if (!result.empty())
+        result.insert(result.begin() + 1, leading.begin(), leading.end());
+    return result;
+}
+
+} // namespace
+
 std::string GivenCommand(const std::vector<std::string>& args,
                          std::span<const CommandDefinition> commands)
 {
-    if (args.empty())
-        return {};
-    for (const CommandDefinition& command : commands) {
-        if (args[0] == command.Name)
-            return command.Name;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (const CommandDefinition* command = FindCommand(commands, args[i]))
+            return command->Name;
+        if (!IsLeadingOption(args[i]))
+            break;
+        if (TakesNextArgument(args[i]))
+            ++i;
     }
     return {};
 }
 
-CliOptions ParseCommandLine(const std::vector<std::string>& args,
+CliOptions ParseCommandLine(const std::vector<std::string>& given,
                             std::span<const CommandDefinition> commands)
 {
     CliOptions result;
-    if (args.empty())
+    if (given.empty())
         throw UsageError("no command given");
-    const std::string& first = args[0];
-    if (first == "--help" || first == "-h") {
+    const std::vector<std::string> args = CommandFirst(given, commands);
+    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         result.Help = true;
         return result;
     }
-    const CommandDefinition* command = nullptr;
-    for (const CommandDefinition& candidate : commands) {
-        if (first == candidate.Name)
-            command = &candidate;
-    }
+    const std::string& first = args[0];
+    const CommandDefinition* command = FindCommand(commands, first);
     if (!command) {
         if (!first.empty() && first[0] == '-')
             throw UsageError("the command comes first, before \"" + first + "\"");
@@ -222,7 +322,7 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args,
         // allows. "-o=OUT" is not that: it would name a file "=OUT".
         const bool shortForm = arg[1] != '-';
         const size_t equals = shortForm ? std::string::npos : arg.find('=');
-        std::string name = shortForm ? arg.substr(0, 2) : arg.substr(0, equals);
+        std::string name = shortForm ? arg.substr(0, 2) : ShownSpelling(arg.substr(0, equals));
         if (const char* spelling = LongSpelling(name))
             name = spelling;
         const OptionDefinition* definition = FindOption(command->Options, name);
@@ -249,6 +349,10 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args,
             } else if (equals != std::string::npos) {
                 value = arg.substr(equals + 1);
             } else if (i + 1 < args.size()) {
+                // "--gain -o x.mp3" forgot the gain: "-o" is no value of it.
+                if (LooksLikeOption(args[i + 1]))
+                    throw UsageError(name + " needs a value (" + definition->ValueName +
+                                     "), not the option \"" + args[i + 1] + "\"");
                 value = args[++i];
             } else {
                 throw UsageError(name + " needs a value (" + definition->ValueName + ")");
@@ -433,9 +537,9 @@ std::string ExampleLines(const std::string& programName, const CommandExample& e
 
 std::string ProgramHelp(const std::string& programName, std::span<const CommandDefinition> commands)
 {
-    std::string text = "Usage: " + programName + " COMMAND [OPTIONS] FILE...\n";
-    text += "       " + programName + " COMMAND --help\n";
-    text += "       " + programName + " --help | --version\n\n";
+    std::string text = "Usage: " + programName + " [OPTIONS] COMMAND [OPTIONS] FILE...\n";
+    text += "       " + programName + " COMMAND --help | help COMMAND\n";
+    text += "       " + programName + " --help | help | --version\n\n";
     text += Wrapped("",
                     "Edits MP3 files without a window and without re-encoding them: cuts, "
                     "trims silence, changes the volume and fades frame by frame, so the "
@@ -455,6 +559,10 @@ std::string ProgramHelp(const std::string& programName, std::span<const CommandD
 
     text += "\nOptions of every command:\n";
     text += OptionLines(CommonOptions());
+    text += Wrapped("",
+                    "-q, -v, --json, --jobs and the settings options may also come before "
+                    "COMMAND. -- ends the options: what follows is a FILE, even -x.mp3.",
+                    0);
 
     text += "\nExamples:\n";
     for (const CommandDefinition& command : commands) {

@@ -84,9 +84,12 @@ std::span<const OptionDefinition> CommonOptions();
 const char* ShortSpelling(const std::string& option);
 
 // Parses the arguments after the program name. Options take their value as the next argument
-// or after "=" ("--max-frames=100"), a one-letter option also joined to it ("-oOUT"); "--"
-// ends the options. Raises UsageError, with a near name suggested for an unknown option or
-// command.
+// (never one written as an option: "--gain -o" lacks the gain; "-2" is a value) or after "="
+// ("--max-frames=100"), a one-letter option also joined to it ("-oOUT"); "--" ends the
+// options. The options of how the program runs (-q, -v, --json, --jobs, --settings, --set,
+// --user-settings) may also come before the command; "help [COMMAND]" is --help. "analyze"
+// and "--normalise" are taken for "analyse" and "--normalize". Raises UsageError, with a near
+// name suggested for an unknown option or command.
 CliOptions ParseCommandLine(const std::vector<std::string>& args,
                             std::span<const CommandDefinition> commands);
 
@@ -117,7 +120,8 @@ std::string CommandHelp(const std::string& programName, const CommandDefinition&
 std::string UsageErrorText(const std::string& programName, const std::string& text,
                            const std::string& command = {});
 
-// The command `args` name first, or an empty text when they name none.
+// The command `args` name, after any options that may come before it, or an empty text when
+// they name none.
 std::string GivenCommand(const std::vector<std::string>& args,
                          std::span<const CommandDefinition> commands);
 

@@ -61,11 +61,16 @@ const CommandDefinition& CueCommandDefinition()
     return definition;
 }
 
+void CheckCueOptions(const CliOptions& options)
+{
+    if (IsStreamInput(options.Operands.at(0)))
+        throw UsageError("cue needs a file: the cue sheet is written beside it");
+}
+
 int RunCueCommand(const CliOptions& options, const SettingsRecord& settings, std::ostream& out,
                   std::ostream& err, bool progress)
 {
-    if (options.Operands.at(0) == "-")
-        throw UsageError("cue needs a file: the cue sheet is written beside it");
+    CheckCueOptions(options);
     const bool json = options.Has("--json");
     SettingsRecord chosen = settings;
     if (options.Has("--cd-frames"))
@@ -107,7 +112,7 @@ int RunCueCommand(const CliOptions& options, const SettingsRecord& settings, std
         questions.RaiseIfDeclined();
         if (json)
             WriteCueJson(out, options.Operands.at(0), reference, made, file.Opening.Warnings);
-        else
+        else if (!options.Quiet)
             WriteCueText(out, reference, made);
     }
     FlushOutput(out);

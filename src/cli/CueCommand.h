@@ -11,6 +11,9 @@ namespace zefrin {
 
 const CommandDefinition& CueCommandDefinition();
 
+// Raises UsageError for an operand or option refused whatever the file.
+void CheckCueOptions(const CliOptions& options);
+
 // Returns 0 after the cue sheet was written; failures raise Error (exit 1) or UsageError.
 int RunCueCommand(const CliOptions& options, const SettingsRecord& settings, std::ostream& out,
                   std::ostream& err, bool progress);

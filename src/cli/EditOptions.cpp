@@ -35,8 +35,8 @@ TrimPointRequest ParsePoint(const CliOptions& options, const PointOptionNames& n
         point.Milliseconds = ParseTime(*time);
         if (!point.Milliseconds)
             throw UsageError(std::string(names.Seconds) +
-                             " takes seconds (12, 12.5) or minutes and seconds (1:30.250), "
-                             "not \"" +
+                             " takes seconds (12, 12.5, 12.5s), minutes and seconds (1:30.250) "
+                             "or hours, minutes and seconds (01:01:30.250), not \"" +
                              *time + "\"");
         point.TimeText = *time;
     }
@@ -117,8 +117,9 @@ std::vector<OptionDefinition> TrimOptionDefinitions()
         {"--begin", "N", "frames to trim at the beginning (default 0)"},
         {"--end", "N", "frames to trim at the end (default 0)"},
         {"--begin-time", "TIME",
-         "time to trim at the beginning: seconds (12, 12.5) or minutes and seconds (1:30, "
-         "1:30.250), turned into frames as the time controls do (rounded up)"},
+         "time to trim at the beginning: seconds (12, 12.5, 12.5s), minutes and seconds "
+         "(1:30.250) or hours, minutes and seconds (01:01:30.250), turned into frames as the "
+         "window's time fields do (rounded up)"},
         {"--end-time", "TIME", "time to trim at the end, likewise"},
         {"--auto-trim", nullptr,
          "trim the digital silence at both ends, as the trim group's Auto button does"},
@@ -127,7 +128,7 @@ std::vector<OptionDefinition> TrimOptionDefinitions()
 
 std::optional<uint64_t> ParseTime(const std::string& text)
 {
-    // Nine digits of seconds or minutes are more than any file lasts, and keep the
+    // Nine digits of seconds, minutes or hours are more than any file lasts, and keep the
     // milliseconds far from overflowing.
     constexpr size_t MostDigits = 9;
     size_t at = 0;
@@ -135,13 +136,16 @@ std::optional<uint64_t> ParseTime(const std::string& text)
     if (!first)
         return std::nullopt;
     uint64_t seconds = *first;
-    if (at < text.size() && text[at] == ':') {
+    // [[hours:]minutes:]seconds, each part after the first of two digits below 60.
+    int colons = 0;
+    while (at < text.size() && text[at] == ':' && colons < 2) {
         ++at;
+        ++colons;
         const size_t start = at;
-        const std::optional<uint64_t> second = Digits(text, at, 2);
-        if (!second || at - start != 2 || *second > 59)
+        const std::optional<uint64_t> part = Digits(text, at, 2);
+        if (!part || at - start != 2 || *part > 59)
             return std::nullopt;
-        seconds = *first * 60 + *second;
+        seconds = seconds * 60 + *part;
     }
     uint64_t milliseconds = seconds * 1000;
     if (at < text.size() && text[at] == '.') {
@@ -155,6 +159,9 @@ std::optional<uint64_t> ParseTime(const std::string& text)
             scaled *= 10;
         milliseconds += scaled;
     }
+    // "2.5s": seconds may say so.
+    if (colons == 0 && at + 1 == text.size() && text[at] == 's')
+        ++at;
     if (at != text.size())
         return std::nullopt;
     return milliseconds;
@@ -175,8 +182,9 @@ FadeRequest ParseFadeOption(const CliOptions& options, const std::string& option
     const std::optional<std::string> text = options.Value(option);
     if (!text)
         return fade;
-    if (!text->empty() && text->back() == 's') {
-        const std::optional<uint64_t> milliseconds = ParseTime(text->substr(0, text->size() - 1));
+    // A whole number is a position of the track bar; any other time is a duration.
+    if (text->empty() || text->find_first_not_of("0123456789") != std::string::npos) {
+        const std::optional<uint64_t> milliseconds = ParseTime(*text);
         const FadeDurations& table = FadeDurationTable();
         if (!milliseconds || *milliseconds > LongestFadeMilliseconds)
             throw UsageError(option + " takes a duration from 0s to " +
@@ -274,6 +282,26 @@ std::optional<int32_t> SignedNumberOption(const CliOptions& options, const std::
         throw UsageError(option + " takes a whole number from " + std::to_string(minimum) + " to " +
                          std::to_string(maximum) + ", not \"" + *text + "\"");
     return number;
+}
+
+std::optional<bool> KeepTimeOption(const CliOptions& options)
+{
+    std::optional<bool> keep;
+    for (const auto& [name, value] : options.Values) {
+        if (name == "--keep-time")
+            keep = true;
+        else if (name == "--no-keep-time")
+            keep = false;
+    }
+    return keep;
+}
+
+SettingsRecord WithKeepTimeOption(std::optional<bool> keepTime, const SettingsRecord& settings)
+{
+    SettingsRecord chosen = settings;
+    if (keepTime)
+        chosen.CheckBoxPreserveDate = *keepTime ? 1 : 0;
+    return chosen;
 }
 
 SettingsRecord WithSeamlessOption(const CliOptions& options, const SettingsRecord& settings)

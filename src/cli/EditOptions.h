@@ -1,6 +1,6 @@
 // The options save and analyse share: the two trimming points, given as frame counts
-// (--begin, --end, like the frame spin edits), as times (--begin-time, --end-time: seconds with
-// up to three decimals, or mm:ss.mmm; turned into frames as the time spins do) or found at the
+// (--begin, --end, like the frame spin edits), as times (--begin-time, --end-time: ParseTime's
+// forms, turned into frames as the time fields do) or found at the
 // digital silence (--auto-trim, like the trim group's Auto button). The command line is checked
 // before the file is opened; the ranges, which depend on the file, after.
 #pragma once
@@ -29,16 +29,19 @@ struct TrimPointRequest
     std::string TimeText; // the time as given, for messages
 };
 
-// A time as the command line takes it: "12", "12.5", "1:30" or "1:30.250" (seconds with up to
-// three decimals, or minutes and seconds), in milliseconds; nothing when it is none of these.
+// A time as the command line takes it, wherever an option says TIME: "12", "12.5", "12.5s",
+// "1:30.250" or "01:01:30.250" (seconds with up to three decimals; minutes and seconds; hours,
+// minutes and seconds), in milliseconds; nothing when it is none of these.
 std::optional<uint64_t> ParseTime(const std::string& text);
 
-// Milliseconds into frames as the time spins turn whole seconds into frames: rounded up, so
-// that the frames cover the time (whole seconds give exactly what SecondsToFrames gives).
+// A time into frames, the one rule of every option that takes a time: as the window's time
+// fields turn seconds into frames, rounded up so that the frames cover the time (whole seconds
+// give exactly what SecondsToFrames gives).
 uint64_t TimeToFrames(const FrameHeader& reference, uint64_t milliseconds);
 
-// A fade of the command line: a track bar position 0 to 32, or a duration in seconds ("2.1s")
-// taken to the position of the nearest duration of the fade table.
+// A fade of the command line: a track bar position (a whole number, 0 to 32), or a duration
+// in any other form of a time ("2.1s", "0:02") taken to the position of the nearest duration
+// of the fade table.
 struct FadeRequest
 {
     int32_t Position = 0;
@@ -93,6 +96,12 @@ VolumeRequest ParseVolumeOptions(const CliOptions& options);
 // pass for the change that was asked for: raises UsageError naming the first of --gain,
 // --fade-in, --fade-out that asks for a change, and sets nothing.
 void ApplyVolumeOptions(const VolumeRequest& request, EditSession& session);
+
+// --keep-time or --no-keep-time, the last of them given; nothing when neither is.
+std::optional<bool> KeepTimeOption(const CliOptions& options);
+
+// The settings with CheckBoxPreserveDate as `keepTime` says (nothing: as they are).
+SettingsRecord WithKeepTimeOption(std::optional<bool> keepTime, const SettingsRecord& settings);
 
 // The settings with CheckBoxSeamlessCuts on when --seamless is given.
 SettingsRecord WithSeamlessOption(const CliOptions& options, const SettingsRecord& settings);

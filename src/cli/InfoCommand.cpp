@@ -45,17 +45,29 @@ const CommandDefinition& InfoCommandDefinition()
     return definition;
 }
 
+namespace {
+
+uint32_t TableCapacityOption(const CliOptions& options)
+{
+    return uint32_t(
+        NumberOption(options, "--max-frames", MinimumFrameTableCapacity, MaximumFrameTableCapacity)
+            .value_or(0));
+}
+
+} // namespace
+
+void CheckInfoOptions(const CliOptions& options)
+{
+    TableCapacityOption(options);
+}
+
 int RunInfoCommand(const CliOptions& options, const SettingsRecord& settings, std::ostream& out,
                    std::ostream& err, bool progress)
 {
     const std::string& fileName = options.Operands.at(0);
     const bool json = options.Has("--json");
     const bool frames = options.Has("--frames");
-
-    uint32_t capacity = 0;
-    if (auto given = NumberOption(options, "--max-frames", MinimumFrameTableCapacity,
-                                  MaximumFrameTableCapacity))
-        capacity = uint32_t(*given);
+    const uint32_t capacity = TableCapacityOption(options);
     OpeningChoices choices;
     choices.JudgeEnding = !options.Has("--quick");
     OpenedFile file(fileName, settings, err, progress, capacity, choices);

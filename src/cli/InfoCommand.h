@@ -12,6 +12,9 @@ namespace zefrin {
 
 const CommandDefinition& InfoCommandDefinition();
 
+// Raises UsageError for an option value refused whatever the file.
+void CheckInfoOptions(const CliOptions& options);
+
 // Runs the command. Returns the exit code of a successful run (0); failures raise Error
 // (exit 1) or UsageError (exit 2). `progress` draws the progress line on `err`.
 int RunInfoCommand(const CliOptions& options, const SettingsRecord& settings, std::ostream& out,

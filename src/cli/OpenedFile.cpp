@@ -6,19 +6,23 @@
 
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zefrin {
 
 namespace {
 
-// The file to open for `fileName`, standard input copied into `folder` first.
+// The file to open for `fileName`, a stream input copied into `folder` first under its own
+// last name, so that Save As into a folder proposes that name.
 std::string FileToOpen(const std::string& fileName, std::unique_ptr<TemporaryFolder>& folder)
 {
     std::string path = fileName;
-    if (fileName == "-") {
+    if (IsStreamInput(fileName)) {
         folder = std::make_unique<TemporaryFolder>();
-        path = folder->PathOf("stdin.mp3");
-        CopyStandardInput(path);
+        const std::string name = std::filesystem::path(fileName).filename().string();
+        path =
+            folder->PathOf(fileName == "-" || name.empty() || name[0] == '.' ? "stdin.mp3" : name);
+        CopyStream(fileName, path, StreamInputLimit);
     }
     // An empty file cannot be mapped; that it is empty is what the user needs to hear.
     struct stat st
@@ -65,6 +69,33 @@ void MakeOutputFolder(const std::string& folder, const MessageTexts& texts)
         error = std::make_error_code(std::errc::not_a_directory);
     if (error)
         throw Error(FormatText(texts.CantCreateFolder, {folder}) + " - " + error.message());
+}
+
+void CheckOutputFolderCanBeMade(const std::string& folder, const MessageTexts& texts)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path existing = fs::path(folder).lexically_normal();
+    while (!existing.empty() && !fs::exists(existing, error))
+        existing = existing.parent_path();
+    if (existing.empty())
+        existing = ".";
+    std::error_code failure;
+    if (!fs::is_directory(existing, error))
+        failure = std::make_error_code(std::errc::not_a_directory);
+    else if (!fs::is_directory(folder, error) && access(existing.c_str(), W_OK | X_OK) != 0)
+        failure = std::error_code(errno, std::generic_category());
+    if (failure)
+        throw Error(FormatText(texts.CantCreateFolder, {folder}) + " - " + failure.message());
+}
+
+bool IsStreamInput(const std::string& fileName)
+{
+    struct stat st
+    {
+    };
+    return fileName == "-" ||
+           (stat(fileName.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)));
 }
 
 OpenedFile::OpenedFile(const std::string& fileName, const SettingsRecord& settings,

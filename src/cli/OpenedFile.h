@@ -42,6 +42,19 @@ class ForcedQuestions final : public SessionQuestions
 // (CantCreateFolder with the system's text) when it cannot be made or is no folder.
 void MakeOutputFolder(const std::string& folder, const MessageTexts& texts);
 
+// Checks, making nothing, that MakeOutputFolder could make `folder`: the nearest of it and
+// the folders above it that exists is a folder that may be written. Raises what
+// MakeOutputFolder would raise.
+void CheckOutputFolderCanBeMade(const std::string& folder, const MessageTexts& texts);
+
+// Whether `fileName` is read as a stream, copied whole before it is opened: "-" (standard
+// input), a FIFO or a socket (a process substitution such as <(curl ...)).
+bool IsStreamInput(const std::string& fileName);
+
+// The most a stream input may hold: what is read beyond it is refused, so that an endless
+// stream cannot fill the temporary folder.
+inline constexpr uint64_t StreamInputLimit = uint64_t(4) << 30;
+
 // What an opening of the command line leaves out or adds.
 struct OpeningChoices
 {
@@ -59,7 +72,7 @@ class OpenedFile
     std::unique_ptr<TemporaryFolder> m_standardInput;
 
   public:
-    // Opens and analyses `fileName` ("-": a copy of standard input, removed again with this
+    // Opens and analyses `fileName` (a stream input: a copy of it, removed again with this
     // object); `capacity` 0 sizes the frame table to the file. Failures raise Error; an empty
     // file is refused as such.
     OpenedFile(const std::string& fileName, const SettingsRecord& settings, std::ostream& err,

@@ -38,8 +38,10 @@ struct SaveRequest
     // CheckBoxSaveWAV given on the command line.
     bool WavChoiceGiven = false;
     bool Json = false;
-    bool DryRun = false;   // report what would be written, write nothing
-    bool ToOutput = false; // -o -: the file goes to standard output, the report to stderr
+    bool DryRun = false;          // report what would be written, write nothing
+    bool ToOutput = false;        // -o -: the file goes to standard output, the report to stderr
+    bool WithTime = false;        // --with-time: the length goes into the name
+    std::optional<bool> KeepTime; // --keep-time, --no-keep-time: CheckBoxPreserveDate
 };
 
 bool SettingAssigned(const CliOptions& options, const std::string& name)
@@ -92,7 +94,32 @@ SaveRequest ParseSaveRequest(const CliOptions& options)
     request.Json = options.Has("--json");
     request.DryRun = options.Has("--dry-run");
     request.ToOutput = out && *out == "-";
+    request.WithTime = options.Has("--with-time");
+    request.KeepTime = KeepTimeOption(options);
+    if (request.InPlace) {
+        for (const std::string& file : options.Operands) {
+            if (file == "-")
+                throw UsageError("--in-place cannot rewrite the standard input; use -o OUT");
+            if (IsStreamInput(file))
+                throw UsageError("--in-place cannot rewrite \"" + file +
+                                 "\", which is a pipe; use -o OUT");
+        }
+    }
     return request;
+}
+
+// The settings of this save: the length in the name only when --with-time asks for it (the
+// window's Save As proposes it; a name the user already has is what a script expects), and
+// the source's dates as --keep-time or --no-keep-time say.
+SettingsRecord SaveSettings(const SaveRequest& request, const CliOptions& options,
+                            const SettingsRecord& settings)
+{
+    SettingsRecord chosen =
+        WithKeepTimeOption(request.KeepTime, WithSeamlessOption(options, settings));
+    chosen.CheckBoxSaveAs_WithTime = request.WithTime ? 1 : 0;
+    if (request.WithTime)
+        chosen.CheckBoxSave_WithTime = 1;
+    return chosen;
 }
 
 // The informative lines of a question box, without the question: the lines before the
@@ -103,15 +130,24 @@ std::string QuestionAsWarning(const std::string& text)
     return blank == std::string::npos ? text : text.substr(0, blank + 1);
 }
 
-std::string SaveAsDestination(const SaveRequest& request, EditSession& session)
+// Where Save As writes: OUT, or the proposed name in the folder OUT. "out/" names a folder,
+// made when it is missing (a dry run only checks that it could be made: `folderMissing`);
+// "out" is one when it exists.
+std::string SaveAsDestination(const SaveRequest& request, EditSession& session, bool& folderMissing)
 {
-    // "out/" names a folder, made when it is missing (not by a dry run); "out" is one when it
-    // exists.
-    if (request.Out.back() == '/' && !request.DryRun)
-        MakeOutputFolder(request.Out, session.Texts());
+    folderMissing = false;
     std::error_code error;
-    if (!fs::is_directory(request.Out, error))
+    if (request.Out.back() == '/') {
+        if (request.DryRun) {
+            folderMissing = !fs::is_directory(request.Out, error);
+            if (folderMissing)
+                CheckOutputFolderCanBeMade(request.Out, session.Texts());
+        } else {
+            MakeOutputFolder(request.Out, session.Texts());
+        }
+    } else if (!fs::is_directory(request.Out, error)) {
         return request.Out;
+    }
     return (fs::path(request.Out) / session.ProposedSaveAsName(request.Wav)).string();
 }
 
@@ -190,9 +226,8 @@ void CheckSaveBatchOutputs(const CliOptions& options, const std::vector<BatchFil
     if (options.Has("--in-place") || !to)
         return;
     std::error_code error;
-    if (!to->empty() && to->back() == '/' && !fs::exists(*to, error) && !options.Has("--dry-run"))
-        MakeOutputFolder(*to, MessageTexts{});
-    if (!fs::is_directory(*to, error))
+    const bool folderNamed = !to->empty() && to->back() == '/';
+    if (!folderNamed && !fs::is_directory(*to, error))
         throw UsageError("save of several files needs -o FOLDER or --in-place");
     // Two files that would be written to one name: refused before anything is written, as
     // whichever came last would silently replace the other.
@@ -204,6 +239,13 @@ void CheckSaveBatchOutputs(const CliOptions& options, const std::vector<BatchFil
                              "\" would both be saved as " +
                              (fs::path(*to) / OutputStem(file)).string() +
                              ".*; save them into different folders");
+    }
+    if (folderNamed && !fs::exists(*to, error)) {
+        // A dry run makes nothing, but refuses what the real run could not make.
+        if (options.Has("--dry-run"))
+            CheckOutputFolderCanBeMade(*to, MessageTexts{});
+        else
+            MakeOutputFolder(*to, MessageTexts{});
     }
 }
 
@@ -232,17 +274,28 @@ const CommandDefinition& SaveCommandDefinition()
                  "Save As: write to OUT, replacing a file of that name whole (a symbolic link "
                  "is followed, and its target replaced; a device, FIFO or folder is never "
                  "replaced); when OUT is a folder, or ends in / (the folder is then made), into "
-                 "it under FILE's name as Save As proposes it (with the length when "
-                 "CheckBoxSaveAs_WithTime is on). Several files keep their subfolders under "
+                 "it under FILE's own name (the extension following the file type; with the "
+                 "length only with --with-time). Several files keep their subfolders under "
                  "their operand. OUT may not be FILE itself, however spelt"},
                 {"-n", nullptr, "the same as --no-clobber"},
                 {"--no-clobber", nullptr, "never replace a file at OUT: the save is refused"},
                 {"--in-place", nullptr,
-                 "Save: rewrite FILE (renamed with its length when CheckBoxSave_WithTime is "
-                 "on). A .wav file with a WAV header is only saved with --wav (keep the "
+                 "Save: rewrite FILE (renamed with its length with --with-time or "
+                 "CheckBoxSave_WithTime). A .wav file with a WAV header is only saved with --wav "
+                 "(keep the "
                  "header), --mp3 (write it without) or --set CheckBoxSaveWAV=... FILE is "
                  "locked from its reading until it is replaced: a second save of it waits, "
-                 "then edits what the first one wrote"},
+                 "then edits what the first one wrote. A pipe (<(...), a FIFO) or - cannot "
+                 "be rewritten"},
+                {"--with-time", nullptr,
+                 "put the length into the name, as the window's Save As proposes it: "
+                 "\"song (3m 25s).mp3\" (with --in-place the file is renamed)"},
+                {"--keep-time", nullptr,
+                 "give the output FILE's modification time (CheckBoxPreserveDate, on by "
+                 "default), so that backups and syncs by time see the file as it was"},
+                {"--no-keep-time", nullptr,
+                 "give the output the time of the save instead; the last of --keep-time and "
+                 "--no-keep-time counts"},
                 {"--sync", nullptr,
                  "sync a new OUT to the disk before ending, as a file that replaces another "
                  "always is"},
@@ -257,14 +310,15 @@ const CommandDefinition& SaveCommandDefinition()
              "MPEG Layer III only"},
             {"--normalize", nullptr,
              "the amplification the volume analysis of the kept frames proposes, as the "
-             "volume group's Auto button finds it"},
+             "volume group's Auto button finds it (also spelt --normalise)"},
             {"--fade-in", "POS",
-             "fade-in position 0 to 32 (0 none, 32 is 20 s), or a duration in seconds (2.1s) "
-             "taken to the nearest position; MPEG Layer III only"},
+             "fade-in position 0 to 32 (0 none, 32 is 20 s), or a duration as a TIME (2.1s, "
+             "2.1, 0:02.1) taken to the nearest position; MPEG Layer III only"},
             {"--fade-out", "POS", "fade-out, likewise; MPEG Layer III only"},
             {"--dry-run", nullptr,
-             "print what would be written (the name, the frames and the predicted size) and "
-             "write nothing"},
+             "make every check of the save and print what would be written (the name, the "
+             "frames and the predicted size), and write nothing; only what writing alone "
+             "meets, such as a full disk, is left to the real save"},
             {"--wav", nullptr,
              "the file type: MP3 in a WAV header (Save As also names the proposed file .wav); "
              "without --wav or --mp3 the type follows CheckBoxSaveWAV"},
@@ -291,16 +345,19 @@ const CommandDefinition& SaveCommandDefinition()
     return definition;
 }
 
+void CheckSaveOptions(const CliOptions& options)
+{
+    ParseSaveRequest(options);
+}
+
 int RunSaveCommand(const CliOptions& options, const SettingsRecord& settings, std::ostream& out,
                    std::ostream& err, bool progress)
 {
     const SaveRequest request = ParseSaveRequest(options);
-    if (request.InPlace && options.Operands.at(0) == "-")
-        throw UsageError("--in-place cannot rewrite the standard input; use -o OUT");
     if (request.ToOutput && !request.DryRun && IsTerminalOutput(out))
         throw UsageError("-o - writes the audio to the standard output, which is a terminal; "
                          "redirect it to a file or a pipe");
-    const SettingsRecord chosen = WithSeamlessOption(options, settings);
+    const SettingsRecord chosen = SaveSettings(request, options, settings);
     // Only the silence detection reads the levels that judging the ending decodes.
     OpeningChoices choices;
     choices.JudgeEnding = request.Trim.AutoTrim;
@@ -335,27 +392,32 @@ int RunSaveCommand(const CliOptions& options, const SettingsRecord& settings, st
     // are those -o FILE writes (the LAME tag at its start holds the CRC of all the audio).
     std::unique_ptr<TemporaryFolder> staging;
     std::string destination;
+    bool folderMissing = false;
     if (request.ToOutput) {
         if (!request.DryRun) {
             staging = std::make_unique<TemporaryFolder>();
             destination = staging->PathOf(session.ProposedSaveAsName(request.Wav));
         }
     } else if (!request.InPlace) {
-        destination = SaveAsDestination(request, session);
+        destination = SaveAsDestination(request, session, folderMissing);
     }
     std::ostream& reportStream = request.ToOutput ? err : out;
 
+    // A dry run goes through every step and refusal of the save and leaves out the writing
+    // alone; into a folder still to be made, or to the standard output, there is no place
+    // to check beyond what was checked.
+    const SaveRun run = request.DryRun ? SaveRun::DryRun : SaveRun::Write;
     SaveOutcome outcome;
-    if (request.DryRun) {
-        if (!request.InPlace && !request.ToOutput)
-            CheckSaveAsTarget(session.FileName(), destination, file.Texts);
+    if (request.DryRun && (request.ToOutput || folderMissing)) {
         outcome = session.PredictSave(request.Wav);
     } else {
-        file.Pump.StartTask("Writing");
+        if (!request.DryRun)
+            file.Pump.StartTask("Writing");
         // --wav and --mp3 choose the type of Save as the Save As dialog's type does: for this
         // save, whatever the layer (CheckBoxSaveWAV wraps Layer III streams only).
-        outcome = request.InPlace ? session.Save(questions, request.Wav)
-                                  : session.SaveAs(destination, request.Wav, !request.NoClobber);
+        outcome = request.InPlace
+                      ? session.Save(questions, request.Wav, run)
+                      : session.SaveAs(destination, request.Wav, !request.NoClobber, run);
     }
     file.Pump.Finish();
     if (outcome.Outcome == CommandOutcome::NotValid)
@@ -384,9 +446,10 @@ int RunSaveCommand(const CliOptions& options, const SettingsRecord& settings, st
         report.ActualSize = SizeOnDisk(report.WrittenName);
     }
 
+    // -q: the file is the result; a dry run's report is what was asked for.
     if (request.Json)
         WriteSaveJson(reportStream, options.Operands.at(0), report);
-    else
+    else if (!options.Quiet || request.DryRun)
         WriteSaveText(reportStream, report);
     FlushOutput(reportStream);
     return 0;

@@ -19,6 +19,9 @@ const CommandDefinition& SaveCommandDefinition();
 // is written.
 void CheckSaveBatchOutputs(const CliOptions& options, const std::vector<BatchFile>& files);
 
+// Raises UsageError for an option value refused whatever the file.
+void CheckSaveOptions(const CliOptions& options);
+
 // Returns 0 after a successful save; failures raise Error (exit 1) or UsageError (exit 2).
 int RunSaveCommand(const CliOptions& options, const SettingsRecord& settings, std::ostream& out,
                    std::ostream& err, bool progress);

@@ -39,8 +39,8 @@ const CommandDefinition& SplitCommandDefinition()
              "amplification of every track in 1.5 dB steps, -8 to 8 (default "
              "TrackBarDefaultAmplification); MPEG Layer III only"},
             {"--fade-in", "POS",
-             "fade-in position 0 to 32 at the start of every track, or a duration in seconds "
-             "(2.1s) taken to the nearest position; MPEG Layer III only"},
+             "fade-in position 0 to 32 at the start of every track, or a duration as a TIME "
+             "(2.1s, 0:02.1) taken to the nearest position; MPEG Layer III only"},
             {"--fade-out", "POS",
              "fade-out at the end of every track, likewise; MPEG Layer III only"},
             {"--output-dir", "DIR",
@@ -48,8 +48,10 @@ const CommandDefinition& SplitCommandDefinition()
              "album's folder beside FILE"},
             {"--name", "PATTERN",
              "name the tracks after PATTERN (the extension follows): %n the track number (two "
-             "digits), %p its performer, %t its title, %a the album's title, %% a percent "
-             "sign; default \"%n %p - %t\""},
+             "digits), %p its performer (else the album's), %t its title, %a the album's "
+             "title, %% a percent sign. Without it a track is named as the window names it: "
+             "its number, its own performer and \" - \" when it has one, and its title "
+             "(\"03 Artist - Song.mp3\", \"03 Song.mp3\")"},
             {"--dry-run", nullptr,
              "print the folder and the tracks that would be written, with their predicted "
              "sizes, and write nothing"},
@@ -67,6 +69,11 @@ const CommandDefinition& SplitCommandDefinition()
             {"--sync", nullptr,
              "sync new track files to the disk before ending, as tracks that replace files "
              "always are"},
+            {"--keep-time", nullptr,
+             "give the tracks FILE's modification time (CheckBoxPreserveDate, on by default)"},
+            {"--no-keep-time", nullptr,
+             "give the tracks the time of the split; the last of --keep-time and "
+             "--no-keep-time counts"},
             {"--json", nullptr, "write one JSON object on a line instead of text"},
         },
         {
@@ -79,10 +86,10 @@ const CommandDefinition& SplitCommandDefinition()
     return definition;
 }
 
-int RunSplitCommand(const CliOptions& options, const SettingsRecord& settings, std::ostream& out,
-                    std::ostream& err, bool progress)
+namespace {
+
+SplitNaming SplitNamingOptions(const CliOptions& options)
 {
-    const VolumeRequest volume = ParseVolumeOptions(options);
     SplitNaming naming;
     naming.Folder = options.Value("--output-dir").value_or("");
     naming.Pattern = options.Value("--name").value_or("");
@@ -90,11 +97,28 @@ int RunSplitCommand(const CliOptions& options, const SettingsRecord& settings, s
         throw UsageError("--output-dir needs a folder name");
     if (options.Has("--name") && naming.Pattern.empty())
         throw UsageError("--name needs a pattern such as \"%n %t\"");
-    if (options.Operands.at(0) == "-")
+    if (IsStreamInput(options.Operands.at(0)))
         throw UsageError("split needs a file: its cue sheet is found beside it");
+    return naming;
+}
+
+} // namespace
+
+void CheckSplitOptions(const CliOptions& options)
+{
+    ParseVolumeOptions(options);
+    SplitNamingOptions(options);
+}
+
+int RunSplitCommand(const CliOptions& options, const SettingsRecord& settings, std::ostream& out,
+                    std::ostream& err, bool progress)
+{
+    const VolumeRequest volume = ParseVolumeOptions(options);
+    const SplitNaming naming = SplitNamingOptions(options);
 
     const bool json = options.Has("--json");
-    SettingsRecord chosen = WithSeamlessOption(options, settings);
+    SettingsRecord chosen =
+        WithKeepTimeOption(KeepTimeOption(options), WithSeamlessOption(options, settings));
     if (options.Has("--cd-frames"))
         chosen.CheckBoxCueCdFrames = -1;
     if (options.Has("--no-tags"))
@@ -132,7 +156,7 @@ int RunSplitCommand(const CliOptions& options, const SettingsRecord& settings, s
         questions.RaiseIfDeclined();
         if (json)
             WriteSplitJson(out, options.Operands.at(0), result, file.Opening.Warnings);
-        else
+        else if (!options.Quiet)
             WriteSplitText(out, result, volume.FadeIn, volume.FadeOut);
     }
     FlushOutput(out);

@@ -12,6 +12,9 @@ namespace zefrin {
 
 const CommandDefinition& SplitCommandDefinition();
 
+// Raises UsageError for an operand or option value refused whatever the file.
+void CheckSplitOptions(const CliOptions& options);
+
 // Returns 0 after every track was written and 1, with "no cue sheet found", when FILE has no
 // cue sheet; failures raise Error (exit 1) or UsageError (exit 2).
 int RunSplitCommand(const CliOptions& options, const SettingsRecord& settings, std::ostream& out,

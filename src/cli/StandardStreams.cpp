@@ -60,20 +60,25 @@ std::string TemporaryFolder::PathOf(const std::string& name) const
     return m_path + "/" + name;
 }
 
-void CopyStandardInput(const std::string& name)
+void CopyDescriptor(int from, const std::string& source, const std::string& name, uint64_t limit)
 {
     const Descriptor file(open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (file.Get() < 0)
         RaiseWithSystemError("Can't create \"" + name + "\"");
     std::vector<char> buffer(CopyBufferSize);
+    uint64_t copied = 0;
     for (;;) {
-        const ssize_t got = read(STDIN_FILENO, buffer.data(), buffer.size());
+        const ssize_t got = read(from, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            RaiseWithSystemError("Failed to read the standard input");
+            RaiseWithSystemError("Failed to read " + source);
         if (got == 0)
             break;
+        copied += uint64_t(got);
+        if (copied > limit)
+            throw Error(source + " holds more than " + std::to_string(limit >> 30) +
+                        " GiB, the most that is read from a stream; save it to a file first");
         for (ssize_t done = 0; done < got;) {
             const ssize_t put = write(file.Get(), buffer.data() + done, size_t(got - done));
             if (put < 0 && errno == EINTR)
@@ -83,6 +88,18 @@ void CopyStandardInput(const std::string& name)
             done += put;
         }
     }
+}
+
+void CopyStream(const std::string& source, const std::string& name, uint64_t limit)
+{
+    if (source == "-") {
+        CopyDescriptor(STDIN_FILENO, "the standard input", name, limit);
+        return;
+    }
+    const Descriptor from(open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (from.Get() < 0)
+        RaiseWithSystemError("Can't open \"" + source + "\"");
+    CopyDescriptor(from.Get(), "\"" + source + "\"", name, limit);
 }
 
 bool IsTerminalOutput(const std::ostream& out)

@@ -4,6 +4,7 @@
 // a private folder that goes with its owner, on failure as well.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 
@@ -25,9 +26,14 @@ class TemporaryFolder
     std::string m_path;
 };
 
-// Copies the whole of standard input into `name`. Raises SystemError when it cannot be read or
-// the copy cannot be written.
-void CopyStandardInput(const std::string& name);
+// Copies the whole of what `from` gives into the new file `name`; `source` names it in
+// messages. Raises Error when it gives more than `limit` bytes, SystemError when it cannot be
+// read or the copy cannot be written.
+void CopyDescriptor(int from, const std::string& source, const std::string& name, uint64_t limit);
+
+// Copies the whole of the stream `source` ("-": standard input; else a FIFO or the like) into
+// the new file `name`, as CopyDescriptor does.
+void CopyStream(const std::string& source, const std::string& name, uint64_t limit);
 
 // Whether `out` is the standard output and that is a terminal: no place for audio bytes.
 bool IsTerminalOutput(const std::ostream& out);

@@ -102,6 +102,20 @@ NewFile::NewFile(int folder, const std::string& name, std::string failure, std::
         RaiseWithSystemError(m_failure);
 }
 
+void NewFile::CheckPlace(int folder, const std::string& name, const std::string& failure,
+                         const std::string& notRegular)
+{
+    struct stat st
+    {
+    };
+    if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode) &&
+        !S_ISLNK(st.st_mode))
+        throw Error(failure + " - " + notRegular);
+    const std::string part = FolderPart(name);
+    if (faccessat(folder, part.empty() ? "." : part.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        RaiseWithSystemError(failure);
+}
+
 NewFile::~NewFile()
 {
     Discard();

@@ -36,6 +36,11 @@ class NewFile
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
 
+    // What the constructor refuses, checked without making anything: a name held by no
+    // regular file, and a folder that is missing or may not be written. For a dry run.
+    static void CheckPlace(int folder, const std::string& name, const std::string& failure,
+                           const std::string& notRegular);
+
     int Handle() const { return m_handle; }
 
     void SyncEvenWhenNew(bool sync) { m_syncAlways = sync; }

@@ -116,6 +116,43 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to)
     return true;
 }
 
+// The file Save replaces: the opened file, links followed, with its status in `original`.
+// Refused before anything is written: a file the user may not write, although its folder
+// would let the new file take its place, and a folder the new file cannot be made in (a file
+// the user may write in a folder he may not is no reason to write into the file itself, where
+// a failure would leave it half old, half new).
+std::string InPlaceTarget(const std::string& sourceName, const MessageTexts& texts,
+                          struct stat& original)
+{
+    const std::string target = ResolvedPath(sourceName, texts);
+    if (stat(target.c_str(), &original) != 0)
+        RaiseWithSystemError(texts.CantChangeFile);
+    const int writable = open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (writable < 0)
+        RaiseWithSystemError(texts.MessageStrings[MessageStringAccessDenied]);
+    close(writable);
+    const std::string folder = FolderOf(target);
+    if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0 &&
+        (errno == EACCES || errno == EPERM))
+        throw Error(FormatText(texts.FolderNotWritable, {folder}));
+    return target;
+}
+
+// The name a new output file is made under, relative to DestFolder, after the refusals that
+// come before any work: the source itself, a link that leads nowhere, a name that is taken
+// when nothing may be replaced.
+std::string NewFileName(const WriteParameters& p, const MessageTexts& texts)
+{
+    if (SameFile(p.SourceName, p.DestName))
+        throw Error(texts.SaveAsOverwritesSource);
+    std::string name = p.DestFolder == AT_FDCWD ? p.DestName : NameOf(p.DestName);
+    if (p.FollowDestLink && p.DestFolder == AT_FDCWD)
+        name = LinkTarget(name, texts);
+    if (!p.ReplaceExisting)
+        RefuseExisting(p.DestFolder, name, p.DestName, texts);
+    return name;
+}
+
 class Writer
 {
   public:
@@ -604,25 +641,10 @@ WriteResult Writer::Run()
 
         std::unique_ptr<NewFile> output;
         if (m_inPlace) {
-            const std::string target = ResolvedPath(m_p.SourceName, m_context.Texts);
             struct stat original
             {
             };
-            if (stat(target.c_str(), &original) != 0)
-                RaiseWithSystemError(m_context.Texts.CantChangeFile);
-            // A file the user may not write stays as it is, although its folder would let
-            // the new file take its place.
-            const int writable = open(target.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-            if (writable < 0)
-                RaiseWithSystemError(m_context.Texts.MessageStrings[MessageStringAccessDenied]);
-            close(writable);
-            // The new file is made beside the old one: a file the user may write in a folder
-            // he may not is no reason to write into the file itself, where a failure would
-            // leave it half old, half new.
-            const std::string folder = FolderOf(target);
-            if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0 &&
-                (errno == EACCES || errno == EPERM))
-                throw Error(FormatText(m_context.Texts.FolderNotWritable, {folder}));
+            const std::string target = InPlaceTarget(m_p.SourceName, m_context.Texts, original);
             output =
                 std::make_unique<NewFile>(AT_FDCWD, target, m_context.Texts.CantChangeFile,
                                           m_context.Texts.NotRegularFile, original.st_mode & 07777);
@@ -633,13 +655,7 @@ WriteResult Writer::Run()
             [[maybe_unused]] const int owned =
                 fchown(output->Handle(), original.st_uid, original.st_gid);
         } else {
-            if (SameFile(m_p.SourceName, m_p.DestName))
-                throw Error(m_context.Texts.SaveAsOverwritesSource);
-            std::string name = m_p.DestFolder == AT_FDCWD ? m_p.DestName : NameOf(m_p.DestName);
-            if (m_p.FollowDestLink && m_p.DestFolder == AT_FDCWD)
-                name = LinkTarget(name, m_context.Texts);
-            if (!m_p.ReplaceExisting)
-                RefuseExisting(m_p.DestFolder, name, m_p.DestName, m_context.Texts);
+            const std::string name = NewFileName(m_p, m_context.Texts);
             output = std::make_unique<NewFile>(m_p.DestFolder, name,
                                                m_context.Texts.CantCreateDestinationFile,
                                                m_context.Texts.NotRegularFile);
@@ -719,6 +735,19 @@ WriteResult WriteEditedFile(StreamModel& model, const EngineContext& context, Ed
                             const WriteParameters& parameters)
 {
     return Writer(model, context, state, parameters).Run();
+}
+
+void CheckWriteDestination(const WriteParameters& parameters, const MessageTexts& texts)
+{
+    if (parameters.DestName.empty()) {
+        struct stat original
+        {
+        };
+        InPlaceTarget(parameters.SourceName, texts, original);
+        return;
+    }
+    NewFile::CheckPlace(parameters.DestFolder, NewFileName(parameters, texts),
+                        texts.CantCreateDestinationFile, texts.NotRegularFile);
 }
 
 } // namespace zefrin

@@ -103,4 +103,10 @@ struct WriteResult
 WriteResult WriteEditedFile(StreamModel& model, const EngineContext& context, EditState& state,
                             const WriteParameters& parameters);
 
+// The refusals WriteEditedFile makes before it writes anything to a file, raised as it
+// raises them, and nothing made: a dry run's answer to whether the save could start. Save
+// (DestName empty): the opened file and its folder; Save As: the destination's name and
+// folder. What only the writing meets (a full disk) stays out of reach.
+void CheckWriteDestination(const WriteParameters& parameters, const MessageTexts& texts);
+
 } // namespace zefrin

@@ -392,7 +392,7 @@ bool EditSession::PresetWav() const
     return SaveAsWav(*m_model, m_settings, preset);
 }
 
-SaveOutcome EditSession::Write(const std::string& destName, bool replaceExisting)
+SaveOutcome EditSession::Write(const std::string& destName, bool replaceExisting, SaveRun run)
 {
     SaveOutcome outcome;
     WriteParameters parameters;
@@ -405,6 +405,10 @@ SaveOutcome EditSession::Write(const std::string& destName, bool replaceExisting
     outcome.Wav = SaveAsWav(*m_model, m_settings, m_state);
     outcome.PredictedSize = m_state.PredictedSize;
     outcome.OutputFrameCount = m_state.OutputFrameCount;
+    if (run == SaveRun::DryRun) {
+        CheckWriteDestination(parameters, m_texts);
+        return outcome;
+    }
     m_overview.Stop();
     try {
         // Save replaces the file it read: no other save of it may run meanwhile. The lock of
@@ -476,7 +480,7 @@ void EditSession::CheckSaveKeepsAudio() const
         throw Error(m_texts.NoAudioKept);
 }
 
-SaveOutcome EditSession::Save(SessionQuestions& questions, std::optional<bool> wav)
+SaveOutcome EditSession::Save(SessionQuestions& questions, std::optional<bool> wav, SaveRun run)
 {
     if (const std::optional<SaveOutcome> refused = SaveRefusal())
         return *refused;
@@ -496,9 +500,9 @@ SaveOutcome EditSession::Save(SessionQuestions& questions, std::optional<bool> w
         }
         // A new file takes the name: the file's other names (hard links) keep what it was.
         const uint64_t links = m_model->Info.Identity.Links;
-        outcome = Write({});
-        if (outcome.Outcome == CommandOutcome::Done && !outcome.Written.NothingToChange &&
-            links > 1)
+        outcome = Write({}, true, run);
+        if (run == SaveRun::Write && outcome.Outcome == CommandOutcome::Done &&
+            !outcome.Written.NothingToChange && links > 1)
             questions.Warn(FormatText(m_texts.OtherNamesKeepOldContent, {std::to_string(links)}));
         return outcome;
     });
@@ -563,12 +567,12 @@ std::string EditSession::ProposedSaveAsPath(std::optional<bool> wav)
 }
 
 SaveOutcome EditSession::SaveAs(const std::string& destName, std::optional<bool> wav,
-                                bool replaceExisting)
+                                bool replaceExisting, SaveRun run)
 {
     if (const std::optional<SaveOutcome> refused = SaveRefusal())
         return *refused;
     CheckSaveAsTarget(m_fileName, destName, m_texts);
-    return WithWavChoice(wav, [&] { return Write(destName, replaceExisting); });
+    return WithWavChoice(wav, [&] { return Write(destName, replaceExisting, run); });
 }
 
 CommandOutcome EditSession::GenerateCueSheet(SessionQuestions& questions, CueGeneration* made)

@@ -83,6 +83,10 @@ enum class CommandOutcome {
     NotFound, // the command found nothing to work on (Ctrl+U: no cue sheet)
 };
 
+// A save that writes, or a dry run: every step and refusal of the save, the questions
+// included, up to the writing, which it leaves out (EditSession::Save and SaveAs).
+enum class SaveRun { Write, DryRun };
+
 struct SaveOutcome
 {
     CommandOutcome Outcome = CommandOutcome::Done;
@@ -185,12 +189,13 @@ class EditSession
     void CheckSaveKeepsAudio() const;
     // MenuSaveClick. `wav`: the file type said for this save (the command line's --wav and
     // --mp3), which holds as the Save As dialog's does, whatever the layer; nothing: SaveAsWav.
-    SaveOutcome Save(SessionQuestions& questions, std::optional<bool> wav = std::nullopt);
+    SaveOutcome Save(SessionQuestions& questions, std::optional<bool> wav = std::nullopt,
+                     SaveRun run = SaveRun::Write);
     // MenuSaveAsClick after the dialog: `destName` chosen, `wav` the dialog's file type when
     // it was chosen there (nothing: the type SaveAsWav presets). Without `replaceExisting`, a
     // file already at destName is kept and the save fails with OutputExists.
     SaveOutcome SaveAs(const std::string& destName, std::optional<bool> wav = std::nullopt,
-                       bool replaceExisting = true);
+                       bool replaceExisting = true, SaveRun run = SaveRun::Write);
     // What Save (`wav` nothing) or Save As with the type `wav` would write for the current
     // controls, nothing written: the type, the predicted size and the frames (Outcome NotValid
     // for a trimming point that is not valid).
@@ -293,7 +298,8 @@ class EditSession
   private:
     void RequireOpen() const;
     std::optional<SaveOutcome> SaveRefusal() const;
-    SaveOutcome Write(const std::string& destName, bool replaceExisting = true);
+    SaveOutcome Write(const std::string& destName, bool replaceExisting = true,
+                      SaveRun run = SaveRun::Write);
     // Runs `save` with the file type `wav` in force (ChooseWav), and the preset one afterwards.
     SaveOutcome WithWavChoice(std::optional<bool> wav, const std::function<SaveOutcome()>& save);
     WriteParameters PreviewParameters(const PreviewClip& clip, bool louder) const;

@@ -56,7 +56,8 @@ TEST(CliOptions, RefusesMalformedCommandLines)
     const std::vector<std::vector<std::string>> cases = {
         {},
         {"inf", "a.mp3"},
-        {"--json", "info", "a.mp3"},
+        {"--json"},
+        {"help", "info", "save"},
         {"info"},
         {"cue", "a.mp3", "b.mp3"},
         {"info", "--jsn", "a.mp3"},
@@ -103,12 +104,8 @@ TEST(CliOptions, ShortOptionsTakeAJoinedValueAndHaveLongSpellings)
         {{"save", "-o=out.mp3", "a.mp3"},
          "-o takes its value as -oOUT or -o OUT, not \"-o=out.mp3\""},
         {{"info", "-rx", "a"}, "unknown option \"-rx\" for info"},
-        {{"save", "--normalise", "a"},
-         "unknown option \"--normalise\" for save; did you mean "
-         "--normalize?"},
         {{"save", "--fadein", "3", "a"},
          "unknown option \"--fadein\" for save; did you mean --fade-in?"},
-        {{"analyze", "a"}, "unknown command \"analyze\"; did you mean analyse?"},
         {{"splitt", "a"}, "unknown command \"splitt\"; did you mean split?"},
         {{"frobnicate", "a"}, "unknown command \"frobnicate\""},
         {{"info", "--x", "a"}, "unknown option \"--x\" for info"},
@@ -120,6 +117,88 @@ TEST(CliOptions, ShortOptionsTakeAJoinedValueAndHaveLongSpellings)
             ADD_FAILURE() << "accepted";
         } catch (const UsageError& e) {
             EXPECT_EQ(e.what(), c.Message);
+        }
+    }
+}
+
+// How users of other command-line tools write a command line: both spellings, the options of
+// how the program runs before the command, "help", "--" before a file named like an option,
+// and an option whose value was forgotten.
+TEST(CliOptions, TakesTheCommandLinesUsersWrite)
+{
+    struct Case
+    {
+        std::vector<std::string> Args;
+        std::string Command;
+        std::vector<std::string> Options; // given, in order
+        std::vector<std::string> Operands;
+        bool Help = false;
+    };
+    const Case cases[] = {
+        {{"analyze", "a.mp3"}, "analyse", {}, {"a.mp3"}},
+        {{"save", "--normalise", "-o", "x", "a"}, "save", {"--normalize", "-o"}, {"a"}},
+        {{"save", "--normalise", "--normalize", "-ox", "a"},
+         "save",
+         {"--normalize", "--normalize", "-o"},
+         {"a"}},
+        {{"-q", "info", "a"}, "info", {"--quiet"}, {"a"}},
+        {{"--json", "-q", "--jobs", "2", "info", "a", "b"},
+         "info",
+         {"--json", "--quiet", "--jobs"},
+         {"a", "b"}},
+        {{"--set", "CheckBoxCleanup=0", "--settings=z.ini", "analyze", "a"},
+         "analyse",
+         {"--set", "--settings"},
+         {"a"}},
+        {{"--user-settings", "--jobs=3", "save", "--in-place", "a"},
+         "save",
+         {"--user-settings", "--jobs", "--in-place"},
+         {"a"}},
+        {{"help"}, "", {}, {}, true},
+        {{"-q", "help"}, "", {}, {}, true},
+        {{"help", "save"}, "save", {}, {}, true},
+        {{"help", "analyze"}, "analyse", {}, {}, true},
+        {{"-q", "help", "split"}, "split", {"--quiet"}, {}, true},
+        {{"info", "--", "-x.mp3"}, "info", {}, {"-x.mp3"}},
+        {{"-q", "info", "--", "-q"}, "info", {"--quiet"}, {"-q"}},
+        {{"save", "--gain", "-2", "-o", "-", "a"}, "save", {"--gain", "-o"}, {"a"}},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const std::string& arg : c.Args)
+            line += arg + " ";
+        SCOPED_TRACE(line);
+        const CliOptions o = ParseSave(c.Args);
+        EXPECT_EQ(o.Command, c.Command);
+        EXPECT_EQ(o.Help, c.Help);
+        std::vector<std::string> given;
+        for (const auto& [name, value] : o.Values)
+            given.push_back(name);
+        EXPECT_EQ(given, c.Options);
+        EXPECT_EQ(o.Operands, c.Operands);
+    }
+    EXPECT_EQ(ParseSave({"--jobs", "2", "info", "a"}).Value("--jobs"), "2");
+    EXPECT_EQ(ParseSave({"save", "--gain", "-2", "-o", "x", "a"}).Value("--gain"), "-2");
+    EXPECT_EQ(GivenCommand({"-q", "--jobs", "2", "analyze", "--nope"}, CommandDefinitions()),
+              "analyse");
+
+    const std::pair<std::vector<std::string>, std::string> refused[] = {
+        {{"save", "--gain", "-o", "x.mp3", "a"},
+         "--gain needs a value (STEPS), not the option \"-o\""},
+        {{"save", "-o", "--in-place", "a"},
+         "-o needs a value (OUT), not the option \"--in-place\""},
+        {{"-q"}, "no command given after \"-q\""},
+        {{"--max-frames", "9", "info", "a"}, "the command comes first, before \"--max-frames\""},
+        {{"help", "sav"}, "unknown command \"sav\"; did you mean save?"},
+        {{"-q", "frobnicate"}, "unknown command \"frobnicate\""},
+    };
+    for (const auto& [args, message] : refused) {
+        SCOPED_TRACE(message);
+        try {
+            ParseSave(args);
+            ADD_FAILURE() << "accepted";
+        } catch (const UsageError& e) {
+            EXPECT_EQ(e.what(), message);
         }
     }
 }
@@ -271,7 +350,7 @@ TEST(CliHelp, ProgramHelpListsTheCommandsAndTheirFirstExamplesButNoCommandOption
 {
     const std::vector<CommandDefinition> commands = CommandDefinitions();
     const std::string text = ProgramHelp("zefrin-cli", commands);
-    ASSERT_EQ(text.rfind("Usage: zefrin-cli COMMAND [OPTIONS] FILE...\n", 0), 0u) << text;
+    ASSERT_EQ(text.rfind("Usage: zefrin-cli [OPTIONS] COMMAND [OPTIONS] FILE...\n", 0), 0u) << text;
     for (const CommandDefinition& command : commands) {
         SCOPED_TRACE(command.Name);
         const size_t line = text.find(std::string("\n  ") + command.Name + " ");
@@ -322,15 +401,24 @@ TEST(CliHelp, CommandHelpTellsWhatTheCommandDoesThenItsWindowCounterpartAndItsOp
     }
 }
 
-// Times as seconds with decimals or minutes and seconds; whole seconds give exactly the
-// frames the time spins give.
+// Every option that takes a time takes the same forms; whole seconds give exactly the frames
+// the time fields give.
 TEST(EditOptions, TimesAndFadesInSeconds)
 {
     const std::pair<const char*, std::optional<uint64_t>> times[] = {
-        {"12", 12000},      {"12.5", 12500},    {"0.001", 1},   {"1:30", 90000},
-        {"1:30.25", 90250}, {"90:00", 5400000}, {"1:60", {}},   {"1:5", {}},
-        {"12.", {}},        {".5", {}},         {"1.2345", {}}, {"-1", {}},
-        {"1e3", {}},        {"", {}},           {"12s", {}},    {"1:30:00", {}},
+        {"12", 12000},      {"12.5", 12500},
+        {"0.001", 1},       {"1:30", 90000},
+        {"1:30.25", 90250}, {"90:00", 5400000},
+        {"1:60", {}},       {"1:5", {}},
+        {"12.", {}},        {".5", {}},
+        {"1.2345", {}},     {"-1", {}},
+        {"1e3", {}},        {"", {}},
+        {"12s", 12000},     {"2.5s", 2500},
+        {"1:02.5", 62500},  {"00:01:02.5", 62500},
+        {"00:00:02", 2000}, {"1:30:00", 5400000},
+        {"1:30s", {}},      {"1:00:00:00", {}},
+        {"1:60:00", {}},    {"2.5 s", {}},
+        {"s", {}},          {"2.5ss", {}},
     };
     for (const auto& [text, milliseconds] : times)
         EXPECT_EQ(ParseTime(text), milliseconds) << text;
@@ -351,13 +439,14 @@ TEST(EditOptions, TimesAndFadesInSeconds)
 
     // The fade table: position 11 is 2.1 s, 32 is 20 s; a duration takes the nearest one.
     const std::pair<const char*, int32_t> fades[] = {
-        {"11", 11}, {"2.1s", 11}, {"2.2s", 11}, {"20s", 32}, {"0s", 0}, {"0.05s", 0}, {"0", 0}};
+        {"11", 11},   {"2.1s", 11}, {"2.2s", 11}, {"20s", 32},    {"0s", 0},
+        {"0.05s", 0}, {"0", 0},     {"2.1", 11},  {"0:02.1", 11}, {"0:00:20", 32}};
     for (const auto& [text, position] : fades) {
         const CliOptions o = ParseSave({"save", "--fade-in", text, "a.mp3"});
         EXPECT_EQ(ParseFadeOption(o, "--fade-in").Position, position) << text;
     }
     EXPECT_EQ(FadeDescription(11), "2.1s (position 11)");
-    for (const char* refused : {"20.5s", "-1s", "2.1", "33", "s", "1:00s"}) {
+    for (const char* refused : {"20.5s", "-1s", "33", "s", "1:00s", "0:21"}) {
         const CliOptions o = ParseSave({"save", "--fade-out", refused, "a.mp3"});
         EXPECT_THROW(ParseFadeOption(o, "--fade-out"), UsageError) << refused;
     }

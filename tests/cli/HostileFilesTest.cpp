@@ -295,9 +295,8 @@ TEST_F(HostileFiles, PipesDevicesAndFoldersAreRefusedAtOnce)
         std::string Error;
     };
     const std::string notRegular = "\" - Not a regular file";
+    // A FIFO is read as a stream (what another process writes into it), a device never.
     const std::vector<Case> audio{
-        {"info " + Q(m_dir / "pipe.mp3"),
-         "Failed to open the file \"" + (m_dir / "pipe.mp3").string() + notRegular},
         {"info /dev/zero", "Failed to open the file \"/dev/zero" + notRegular},
         {"cue " + Q(m_dir / "folder.mp3"),
          "Failed to open the file \"" + (m_dir / "folder.mp3").string() + "\" - Is a directory"},

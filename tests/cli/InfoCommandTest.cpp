@@ -116,7 +116,7 @@ TEST_F(InfoCommand, ExitCodesAndMessagesOfTheBinary)
          ""},
         {"info --max-frames 0 " + ShellQuote(s_lameCbr.string()), 2,
          "zefrin-cli: --max-frames takes a whole number from 16 to ", false, ""},
-        {"--help", 0, "", true, "Usage: zefrin-cli COMMAND"},
+        {"--help", 0, "", true, "Usage: zefrin-cli [OPTIONS] COMMAND"},
         {"info --help", 0, "", true, "Usage: zefrin-cli info [OPTIONS] FILE|FOLDER...\n"},
         {"info " + ShellQuote(s_lameCbr.string()), 0, "", true, "Bitrate:  CBR+ 128Kbps\n"},
         {"info --json " + ShellQuote(s_lameCbr.string()) + " >/dev/full", 1,

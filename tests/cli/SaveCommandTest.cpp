@@ -302,9 +302,11 @@ TEST_F(SaveCommand, SaveAsIntoAFolderUsesTheProposedName)
         std::string Format; // ffprobe's codec and container
     };
     const Case cases[] = {
-        {"--set CheckBoxSaveAs_WithTime=-1", "tone (" + length + ").mp3", "mp3\nmp3\n"},
-        {"--set CheckBoxSaveAs_WithTime=-1 --wav", "tone (" + length + ").wav", "mp3\nwav\n"},
-        {"--set CheckBoxSaveAs_WithTime=0", "tone.mp3", "mp3\nmp3\n"},
+        // The name is kept; the window's proposal with the length comes with --with-time.
+        {"--with-time", "tone (" + length + ").mp3", "mp3\nmp3\n"},
+        {"--with-time --wav", "tone (" + length + ").wav", "mp3\nwav\n"},
+        {"--set CheckBoxSaveAs_WithTime=-1", "tone.mp3", "mp3\nmp3\n"},
+        {"", "tone.mp3", "mp3\nmp3\n"},
         // The dialog's type wins over the setting.
         {"--set CheckBoxSaveAs_WithTime=0 --set CheckBoxSaveWAV=-1 --mp3", "tone.mp3",
          "mp3\nmp3\n"},

@@ -182,10 +182,15 @@ completion() {
             printf "%s\n" "${COMPREPLY[@]}" | sort | paste -s -d " "
         ' completion "$script" "$@"
     }
-    expect_equal "zefrin-cli " "analyse cue info save split" "$(offers zefrin-cli "")"
+    expect_equal "zefrin-cli " "analyse cue help info save split" "$(offers zefrin-cli "")"
     expect_equal "zefrin-cli s" "save split" "$(offers zefrin-cli s)"
-    expect_equal "zefrin-cli --" "--help --version" "$(offers zefrin-cli --)"
+    expect_equal "zefrin-cli --" "--help --jobs --json --quiet --set --settings --user-settings --version" \
+        "$(offers zefrin-cli --)"
+    expect_equal "zefrin-cli -q --jobs 2 s" "save split" "$(offers zefrin-cli -q --jobs 2 s)"
+    expect_equal "zefrin-cli help s" "save split" "$(offers zefrin-cli help s)"
     expect_equal "zefrin-cli info --j" "--jobs --json" "$(offers zefrin-cli info --j)"
+    expect_equal "zefrin-cli -q analyze --aut" "--auto-trim" "$(offers zefrin-cli -q analyze --aut)"
+    expect_equal "zefrin-cli --jobs " "" "$(offers zefrin-cli --jobs "")"
     expect_equal "zefrin-cli split --s" "--seamless --set --settings --sync" \
         "$(offers zefrin-cli split --s)"
     expect_equal "zefrin-cli cue --" "--cd-frames --dry-run --force --help --json --quiet --set --settings --sync --user-settings" \
