@@ -1,5 +1,6 @@
 #include "StandardStreams.h"
 
+#include "Interruption.h"
 #include "core/Errors.h"
 
 #include <cerrno>
@@ -69,8 +70,11 @@ void CopyDescriptor(int from, const std::string& source, const std::string& name
     uint64_t copied = 0;
     for (;;) {
         const ssize_t got = read(from, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
+        // A stream may keep a reader waiting for ever: Ctrl+C ends the wait.
+        if (got < 0 && errno == EINTR) {
+            ThrowIfInterrupted();
             continue;
+        }
         if (got < 0)
             RaiseWithSystemError("Failed to read " + source);
         if (got == 0)
@@ -96,7 +100,10 @@ void CopyStream(const std::string& source, const std::string& name, uint64_t lim
         CopyDescriptor(STDIN_FILENO, "the standard input", name, limit);
         return;
     }
+    // Opening a FIFO waits for its writer; Ctrl+C ends the wait.
     const Descriptor from(open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (from.Get() < 0 && errno == EINTR)
+        ThrowIfInterrupted();
     if (from.Get() < 0)
         RaiseWithSystemError("Can't open \"" + source + "\"");
     CopyDescriptor(from.Get(), "\"" + source + "\"", name, limit);

@@ -598,7 +598,12 @@ TEST_F(SaveCommand, SaveInPlaceTellsOfOtherNamesAndOfAFolderItCannotWrite)
                                 fs::perms::others_exec);
     const CommandResult refused =
         test::RunCommand(*runAs + test::CliProgram() + " save --in-place --gain 1 " + Q(song));
+    // A dry run refuses it as the save does.
+    const CommandResult dryRun = test::RunCommand(*runAs + test::CliProgram() +
+                                                  " save --dry-run --in-place --gain 1 " + Q(song));
     fs::permissions(locked, fs::perms::owner_all);
+    EXPECT_EQ(dryRun.ExitCode, 1);
+    EXPECT_EQ(dryRun.Err, refused.Err);
     EXPECT_EQ(refused.ExitCode, 1);
     EXPECT_NE(refused.Err.find("Can't change file - the folder \"" +
                                fs::canonical(locked).string() +
