@@ -152,7 +152,7 @@ const CommandDefinition& CheckCommandDefinition()
     static const CommandDefinition definition = [] {
         CommandDefinition made{
             "check",
-            "name what is wrong with MP3 files: missing frames, bad CRCs, junk, stale headers",
+            "find damaged MP3 files and name what is wrong with them",
             "Checks FILE and prints a line for each problem it has. Damage, which makes the exit "
             "status 1: no MPEG audio, missing frame headers, bad CRCs, a last frame cut short, "
             "junk between the tags and the audio, a Xing, Info or VBRI header whose frame or "
