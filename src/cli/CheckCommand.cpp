@@ -109,10 +109,15 @@ int CheckFile(const CliOptions& options, const SettingsRecord& settings, std::os
     const std::string& fileName = options.Operands.at(0);
     const bool strict = options.Has("--strict");
     const bool verbose = options.Has("--verbose");
+    const bool json = options.Has("--json");
 
     std::vector<FileProblem> problems;
     try {
-        OpenedFile file(fileName, settings, err, progress);
+        // The ending is the one notice: its decode is left out where no notice can show or
+        // count, which leaves what info --quick reads.
+        OpeningChoices choices;
+        choices.JudgeEnding = verbose || strict || json;
+        OpenedFile file(fileName, settings, err, progress, 0, choices);
         const StreamModel& model = file.Session.Model();
         problems =
             FindProblems(model, file.Texts, TailBytes(file.Session.FileName(), model, file.Texts));
@@ -127,7 +132,7 @@ int CheckFile(const CliOptions& options, const SettingsRecord& settings, std::os
     const bool damaged = std::any_of(problems.begin(), problems.end(), [&](const auto& p) {
         return strict || p.Kind == ProblemKind::Damage;
     });
-    if (options.Has("--json")) {
+    if (json) {
         WriteCheckJson(out, fileName, damaged, problems);
     } else {
         const std::string name = DisplayName(fileName);

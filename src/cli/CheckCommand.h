@@ -1,7 +1,8 @@
-// zefrin-cli check: opens each file as info does (the frames and tags, then the decode of the
-// last frames that judges the ending) and names what is wrong with it, for scripts that watch
-// a music library. A clean file prints nothing (with -v "FILE: OK"); each problem is a line
-// "FILE: damage: TEXT" or, with -v, "FILE: notice: TEXT". With --json every file is one line.
+// zefrin-cli check: opens each file as info does (the frames and tags, and the decode of the
+// last frames that judges the ending when that notice can show) and names what is wrong with
+// it, for scripts that watch a music library. A clean file prints nothing (with -v "FILE: OK");
+// each problem is a line "FILE: damage: TEXT" or, with -v, "FILE: notice: TEXT". With --json every
+// file is one line.
 #pragma once
 
 #include "CliOptions.h"
