@@ -12,25 +12,9 @@ set -euo pipefail
 
 cli="$(realpath "${1:?usage: compare-batch.sh PATH/TO/zefrin-cli}")"
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
-library="$cache/library-1000x10s"
+make_library
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-
-if [[ ! -f "$library/0999.mp3" ]]; then
-    echo "Making 1000 ten-second MP3s in $library (once)"
-    rm -rf "$library.partial"
-    mkdir -p "$library.partial"
-    for i in 0 1 2 3 4 5 6 7 8 9; do
-        ffmpeg -v error -f lavfi -i "sine=frequency=$((300 + 40 * i)):duration=10" -ac 2 \
-            -ar 44100 -c:a libmp3lame -b:a 128k "$library.partial/tone$i.mp3"
-    done
-    for n in $(seq 0 999); do
-        cp "$library.partial/tone$((n % 10)).mp3" "$library.partial/$(printf %04d "$n").mp3"
-    done
-    rm "$library.partial"/tone*.mp3
-    rm -rf "$library"
-    mv "$library.partial" "$library"
-fi
 
 # Every command must succeed before it is timed; the files in the page cache.
 "$cli" info --jobs 2 "$library" >/dev/null 2>&1

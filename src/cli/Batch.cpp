@@ -66,6 +66,7 @@ struct FileResult
     std::string Out;
     std::string Err;
     std::string Failure; // the failure's line when the file failed
+    int ExitCode = 0;    // what the command returned
     bool Started = false;
     bool Done = false;
     bool Abandoned = false; // an interruption stopped the file: nothing of it was kept
@@ -87,7 +88,7 @@ void RunOne(const SingleFileCommand& command, const CliOptions& options,
                 folder += '/';
             one.Values.emplace_back("-o", folder + file.Subfolder);
         }
-        command(one, settings, out, err, false);
+        result.ExitCode = command(one, settings, out, err, false);
     } catch (const Interrupted&) {
         result.Abandoned = true;
     } catch (const std::exception&) {
@@ -169,7 +170,7 @@ std::vector<BatchFile> BatchFiles(const std::vector<std::string>& operands, bool
 
 int RunBatch(const SingleFileCommand& command, const CliOptions& options,
              const SettingsRecord& settings, std::ostream& out, std::ostream& err, bool progress,
-             BatchOutputCheck checkOutputs)
+             BatchOutputCheck checkOutputs, const BatchPresentation& presentation)
 {
     const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
     const auto jobs =
@@ -218,6 +219,7 @@ int RunBatch(const SingleFileCommand& command, const CliOptions& options,
     // will, and the files still running end at their next event pump.
     constexpr auto Poll = std::chrono::milliseconds(50);
     size_t failed = 0;
+    size_t nonZero = 0;
     size_t abandoned = 0;
     size_t reported = 0;
     bool shownAny = false;
@@ -249,6 +251,8 @@ int RunBatch(const SingleFileCommand& command, const CliOptions& options,
             for (std::string line; std::getline(lines, line);)
                 err << file << ": " << line << '\n';
         }
+        if (result.Failure.empty() && result.ExitCode != 0)
+            ++nonZero;
         if (!result.Failure.empty()) {
             ++failed;
             WriteFailure(err, file, result.Failure);
@@ -256,6 +260,8 @@ int RunBatch(const SingleFileCommand& command, const CliOptions& options,
                 WriteFileError(out, file, result.Failure);
         } else if (json) {
             out << result.Out; // one line, headed by the file
+        } else if (presentation.LinesNameTheFile) {
+            out << result.Out;
         } else if (!result.Out.empty()) {
             // A file with nothing to show (a quiet save) gets no heading either.
             if (shownAny)
@@ -292,13 +298,17 @@ int RunBatch(const SingleFileCommand& command, const CliOptions& options,
         err.flush();
         return 1;
     }
-    if (!options.Quiet)
+    if (!options.Quiet) {
         err << files.size() << (files.size() == 1 ? " file, " : " files, ") << files.size() - failed
-            << " done, " << failed << " failed\n";
+            << " done, ";
+        if (presentation.NonZeroName)
+            err << nonZero << ' ' << presentation.NonZeroName << ", ";
+        err << failed << " failed\n";
+    }
     FlushOutput(out);
     // An operand that gave no file counts as a failure: the user asked for files that were
     // not worked on.
-    return failed > 0 || !problems.empty() ? 1 : 0;
+    return failed > 0 || nonZero > 0 || !problems.empty() ? 1 : 0;
 }
 
 int RunWithJsonFailure(const SingleFileCommand& command, const CliOptions& options,

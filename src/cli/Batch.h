@@ -48,13 +48,24 @@ std::vector<BatchFile> BatchFiles(const std::vector<std::string>& operands, bool
 // on, that every output has a place of its own (and may make its folder). Raises UsageError.
 using BatchOutputCheck = void (*)(const CliOptions& options, const std::vector<BatchFile>& files);
 
+// How a batch shows the results of its files.
+struct BatchPresentation
+{
+    // The text result of a file is lines that each name the file ("FILE: ..."), or nothing:
+    // they follow one another as they are, without a heading per file.
+    bool LinesNameTheFile = false;
+    // What the summary calls the files whose command returned non-zero ("damaged"); nullptr
+    // leaves them out of it.
+    const char* NonZeroName = nullptr;
+};
+
 // Runs `command` once per file of the operands, after `checkOutputs` when there is one. Text
 // results are headed by the file's name; with --json every result is one JSON object on a line
 // of its own, and a failure is one too ({"File": ..., "Error": ...}). Returns 0 when every
-// file succeeded, 1 otherwise.
+// file succeeded and its command returned 0, 1 otherwise.
 int RunBatch(const SingleFileCommand& command, const CliOptions& options,
              const SettingsRecord& settings, std::ostream& out, std::ostream& err, bool progress,
-             BatchOutputCheck checkOutputs = nullptr);
+             BatchOutputCheck checkOutputs = nullptr, const BatchPresentation& presentation = {});
 
 // Runs `command` on its one file with --json: a failure is printed on `err` as without
 // --json and also as the line {"File": ..., "Error": ...} on `out`; returns 1 then. A

@@ -2,6 +2,7 @@
 
 #include "AnalyseCommand.h"
 #include "Batch.h"
+#include "CheckCommand.h"
 #include "CliEventPump.h"
 #include "CliOptions.h"
 #include "CueCommand.h"
@@ -50,6 +51,7 @@ const std::vector<Command>& Commands()
         {AnalyseCommandDefinition(), RunAnalyseCommand, CheckAnalyseOptions},
         {CueCommandDefinition(), RunCueCommand, CheckCueOptions},
         {SplitCommandDefinition(), RunSplitCommand, CheckSplitOptions},
+        {CheckCommandDefinition(), RunCheckCommand, CheckBatchOptions},
     };
     // clang-format on
     return commands;

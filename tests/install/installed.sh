@@ -182,7 +182,8 @@ completion() {
             printf "%s\n" "${COMPREPLY[@]}" | sort | paste -s -d " "
         ' completion "$script" "$@"
     }
-    expect_equal "zefrin-cli " "analyse cue help info save split" "$(offers zefrin-cli "")"
+    expect_equal "zefrin-cli " "analyse check cue help info save split" "$(offers zefrin-cli "")"
+    expect_equal "zefrin-cli check --s" "--set --settings --strict" "$(offers zefrin-cli check --s)"
     expect_equal "zefrin-cli s" "save split" "$(offers zefrin-cli s)"
     expect_equal "zefrin-cli --" "--help --jobs --json --quiet --set --settings --user-settings --version" \
         "$(offers zefrin-cli --)"
