@@ -5,6 +5,7 @@
 #pragma once
 
 #include "CliEventPump.h"
+#include "CommandLineTexts.h"
 #include "StandardStreams.h"
 #include "session/EditSession.h"
 
@@ -81,7 +82,7 @@ class OpenedFile
     OpenedFile& operator=(const OpenedFile&) = delete;
 
     const std::string FileName;
-    const MessageTexts Texts;
+    const MessageTexts Texts = CommandLineTexts();
     CliEventPump Pump;
     EditSession Session;
     AgreeingQuestions Opening; // the warnings of the opening

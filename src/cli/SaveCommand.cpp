@@ -243,9 +243,9 @@ void CheckSaveBatchOutputs(const CliOptions& options, const std::vector<BatchFil
     if (folderNamed && !fs::exists(*to, error)) {
         // A dry run makes nothing, but refuses what the real run could not make.
         if (options.Has("--dry-run"))
-            CheckOutputFolderCanBeMade(*to, MessageTexts{});
+            CheckOutputFolderCanBeMade(*to, CommandLineTexts());
         else
-            MakeOutputFolder(*to, MessageTexts{});
+            MakeOutputFolder(*to, CommandLineTexts());
     }
 }
 

@@ -124,14 +124,19 @@ std::string ErrorLine(const std::string& text)
             lines.push_back(line);
     }
     std::string joined;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i + 1 == lines.size()) {
-            joined += WithClosingPeriod(lines[i]);
-            break;
-        }
-        const char last = lines[i].back();
-        joined += lines[i] + (std::strchr(".!?:;,", last) ? " " : ". ");
+    for (const std::string& line : lines) {
+        if (!joined.empty())
+            joined += std::strchr(".!?:;,", joined.back()) ? " " : ". ";
+        joined += line;
     }
+    if (joined.empty())
+        return joined;
+    // The box's period rule, but a question keeps its own mark alone, and a line that stops
+    // at a colon or comma ends there.
+    if (std::strchr(":;,", joined.back()))
+        joined.back() = '.';
+    else if (joined.back() != '?')
+        joined = WithClosingPeriod(joined);
     return ToPrintableUtf8(joined);
 }
 

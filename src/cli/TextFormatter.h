@@ -17,9 +17,10 @@ void WriteInfoText(std::ostream& out, const StreamModel& model, const OpenResult
 // A warning the window shows in a box, as "warning: " and its lines.
 void WriteWarning(std::ostream& err, const std::string& text);
 
-// An error text of the window's boxes on one line: the lines that are not empty joined, each
-// closed by a period when it has no closing mark of its own, the last by the box's period
-// rule; control characters made visible.
+// A message text of the engine (written for a box of several lines) on one line: the lines
+// that are not empty joined, each closed by a period when it has no closing mark of its own;
+// the end by the box's period rule, except that a closing "?" stays alone and a closing ":",
+// ";" or "," becomes "." (never "?." or ":."); control characters made visible.
 std::string ErrorLine(const std::string& text);
 
 // The failure being handled, called inside a catch block: its text as ErrorLine puts it,

@@ -73,7 +73,7 @@ std::string LinkTarget(const std::string& name, const MessageTexts& texts)
         return name;
     char* resolved = realpath(name.c_str(), nullptr);
     if (resolved == nullptr)
-        RaiseWithSystemError(texts.CantCreateDestinationFile);
+        RaiseWithSystemError(FormatText(texts.CantCreateDestinationFile, {name}));
     std::string path(resolved);
     std::free(resolved);
     return path;
@@ -656,9 +656,11 @@ WriteResult Writer::Run()
                 fchown(output->Handle(), original.st_uid, original.st_gid);
         } else {
             const std::string name = NewFileName(m_p, m_context.Texts);
-            output = std::make_unique<NewFile>(m_p.DestFolder, name,
-                                               m_context.Texts.CantCreateDestinationFile,
-                                               m_context.Texts.NotRegularFile);
+            // A text that has a place for the name gets the one the user gave.
+            output = std::make_unique<NewFile>(
+                m_p.DestFolder, name,
+                FormatText(m_context.Texts.CantCreateDestinationFile, {m_p.DestName}),
+                m_context.Texts.NotRegularFile);
         }
 
         output->SyncEvenWhenNew(m_context.SyncNewFiles);
@@ -747,7 +749,8 @@ void CheckWriteDestination(const WriteParameters& parameters, const MessageTexts
         return;
     }
     NewFile::CheckPlace(parameters.DestFolder, NewFileName(parameters, texts),
-                        texts.CantCreateDestinationFile, texts.NotRegularFile);
+                        FormatText(texts.CantCreateDestinationFile, {parameters.DestName}),
+                        texts.NotRegularFile);
 }
 
 } // namespace zefrin

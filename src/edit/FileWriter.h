@@ -97,7 +97,8 @@ struct WriteResult
 // EditState's PredictedSize and OutputFrameCount must be current for the same trimming
 // points, settings and output type (UpdateDiskSpaceSavingDisplay). Failures raise Error with
 // the writer's texts ("Can't change file", "Can't open source file", "Can't create
-// destination file", "Can't truncate destination file"); input/output errors get a line
+// destination file", "Can't truncate destination file"); a %s in CantCreateDestinationFile
+// (the command line's text has one) receives DestName. Input/output errors get a line
 // "Is your disk full?" appended. A destination that is no regular file (a device, a FIFO, a
 // folder) is refused with " - Not a regular file" before anything is written.
 WriteResult WriteEditedFile(StreamModel& model, const EngineContext& context, EditState& state,

@@ -270,12 +270,12 @@ TEST_F(InfoCommand, MaxFramesReproducesTheWindowsLimit)
             EXPECT_EQ(DisplayText(limited.Out, "LabelMemoryUsage"), "\"100%\"");
         } else {
             EXPECT_EQ(limited.ExitCode, 1);
-            EXPECT_EQ(limited.Err, "zefrin-cli: " + file.string() +
-                                       ": File too big (100%). Check Zefrin FAQ for more info.\n");
+            const std::string line = "File too big (100%). --max-frames sets the size of the frame "
+                                     "table; without it the table fits the file.";
+            EXPECT_EQ(limited.Err, "zefrin-cli: " + file.string() + ": " + line + "\n");
             // With --json the failure is a line of its own on stdout as well, in the same words.
             EXPECT_EQ(limited.Out, "{\"File\": " + JsonWriter::Quote(file.string()) +
-                                       ", \"Error\": \"File too big (100%). Check Zefrin FAQ "
-                                       "for more info.\"}\n");
+                                       ", \"Error\": \"" + line + "\"}\n");
         }
         const CommandResult sized = RunInProcess({"info", "--json", file.string()});
         EXPECT_EQ(sized.ExitCode, 0) << sized.Err;
@@ -307,7 +307,8 @@ TEST_F(InfoCommand, AnHourLongFileOpens)
     EXPECT_EQ(limited.ExitCode, 1);
     // 140000 x 100 / 16383, rounded up.
     EXPECT_EQ(limited.Err, "zefrin-cli: " + file.string() +
-                               ": File too big (855%). Check Zefrin FAQ for more info.\n");
+                               ": File too big (855%). --max-frames sets the size of the frame "
+                               "table; without it the table fits the file.\n");
 }
 
 // 1000 frames at 128 kbit/s with 5 at 160 kbit/s among them, no "Xing" frame.

@@ -38,6 +38,11 @@ TEST(MessageLines, AFailureIsOneLineOfTheProgramsText)
         {[] { throw std::bad_alloc(); }, "Out of memory."},
         // A control character is shown, not obeyed.
         {[] { throw std::runtime_error("Tab\there"); }, "Tab?here."},
+        // A question keeps its mark alone, a colon gives way to the period: never "?." or ":.".
+        {[] { throw Error("Can't write - No space left on device\nIs your disk full?"); },
+         "Can't write - No space left on device. Is your disk full?"},
+        {[] { throw Error("Tracks already there:\n"); }, "Tracks already there."},
+        {[] { throw Error("Stopped.\n\n"); }, "Stopped."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Line);

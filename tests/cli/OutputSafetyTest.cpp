@@ -91,8 +91,11 @@ TEST_F(OutputSafety, SaveNeverReplacesWhatIsNoRegularFile)
         const CommandResult r =
             RunCli("save --set CheckBoxSaveAs_WithTime=0 -o " + Q(named) + " " + Q(s_source));
         EXPECT_EQ(r.ExitCode, 1);
-        EXPECT_NE(r.Err.find("Can't create destination file - Not a regular file"),
-                  std::string::npos)
+        // The name is the one the file would have had, not the file being saved.
+        const fs::path target = c.Kind == S_IFDIR ? dir / "tone.mp3" : out;
+        EXPECT_NE(
+            r.Err.find(": Can't create file \"" + target.string() + "\" - Not a regular file."),
+            std::string::npos)
             << r.Err;
         struct stat st
         {

@@ -286,8 +286,7 @@ TEST_F(SaveCommand, SaveAsRefusesTheSourceHoweverItIsSpelt)
         const CommandResult r = RunCli("save --begin 5 -o " + c.Output + " " + Q(s_source));
         EXPECT_EQ(r.ExitCode, 1);
         EXPECT_EQ(r.Err, "zefrin-cli: " + s_source.string() +
-                             ": 'Save As' cannot overwrite to the source file - use 'Save' "
-                             "instead.\n");
+                             ": -o cannot be the file being saved (--in-place rewrites it)\n");
         EXPECT_EQ(r.Out, "");
     }
 }
@@ -610,7 +609,7 @@ TEST_F(SaveCommand, SaveInPlaceTellsOfOtherNamesAndOfAFolderItCannotWrite)
                                "\" must be writable for a safe save"),
               std::string::npos)
         << refused.Err;
-    EXPECT_NE(refused.Err.find("Save As (-o on the command line)"), std::string::npos)
+    EXPECT_NE(refused.Err.find("; -o OUT writes it to another folder."), std::string::npos)
         << refused.Err;
     EXPECT_EQ(refused.Err.find("Permission denied"), std::string::npos) << refused.Err;
     EXPECT_EQ(test::ReadFileBytes(song), s_sourceBytes);
