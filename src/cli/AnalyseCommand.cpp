@@ -53,7 +53,7 @@ int RunAnalyseCommand(const CliOptions& options, const SettingsRecord& settings,
     OpenedFile file(options.Operands.at(0), settings, err, progress);
     if (!json) {
         for (const std::string& warning : file.Opening.Warnings)
-            WriteWarning(err, warning);
+            WriteWarning(err, options.Operands.at(0), warning);
     }
     EditSession& session = file.Session;
     const TrimPointsChosen points = ResolveTrimPoints(trim, session.Model(), session.Settings());

@@ -246,11 +246,8 @@ int RunBatch(const SingleFileCommand& command, const CliOptions& options,
                 WriteFileError(out, file, "Interrupted: the file is unchanged");
             continue;
         }
-        if (!result.Err.empty()) {
-            std::istringstream lines(result.Err);
-            for (std::string line; std::getline(lines, line);)
-                err << file << ": " << line << '\n';
-        }
+        // Its warnings, each of which names the file already.
+        err << result.Err;
         if (result.Failure.empty() && result.ExitCode != 0)
             ++nonZero;
         if (!result.Failure.empty()) {

@@ -82,7 +82,7 @@ int RunCueCommand(const CliOptions& options, const SettingsRecord& settings, std
     OpenedFile file(FullPath(options.Operands.at(0)), chosen, err, progress, 0, choices);
     if (!json) {
         for (const std::string& warning : file.Opening.Warnings)
-            WriteWarning(err, warning);
+            WriteWarning(err, options.Operands.at(0), warning);
     }
 
     file.Pump.StartTask("Decoding");
@@ -105,7 +105,7 @@ int RunCueCommand(const CliOptions& options, const SettingsRecord& settings, std
     } else {
         // A freshly opened file has no normalisation shown, so the analysis always runs; no
         // trimming points are set, so it covers every frame.
-        ForcedQuestions questions(options.Has("--force"), err);
+        ForcedQuestions questions(options.Has("--force"), err, options.Operands.at(0));
         CueGeneration made;
         file.Session.GenerateCueSheet(questions, &made);
         file.Pump.Finish();

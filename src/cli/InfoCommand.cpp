@@ -78,7 +78,7 @@ int RunInfoCommand(const CliOptions& options, const SettingsRecord& settings, st
         WriteInfoJson(out, fileName, model, result, frames);
     } else {
         for (const std::string& warning : result.Warnings)
-            WriteWarning(err, warning);
+            WriteWarning(err, fileName, warning);
         WriteInfoText(out, model, result, frames);
     }
     FlushOutput(out);

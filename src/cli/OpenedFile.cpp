@@ -46,7 +46,7 @@ bool ForcedQuestions::Confirm(Question question, const std::string& text)
 
 void ForcedQuestions::Warn(const std::string& text)
 {
-    WriteWarning(m_err, text);
+    WriteWarning(m_err, m_file, text);
 }
 
 void ForcedQuestions::RaiseIfDeclined() const
@@ -109,7 +109,8 @@ OpenedFile::OpenedFile(const std::string& fileName, const SettingsRecord& settin
     if (choices.HoldSaveLock)
         Session.SetHoldSaveLock(true, [this, &err] {
             Pump.Finish();
-            WriteWarning(err, "another save of this file is running; waiting for it to end");
+            WriteWarning(err, FileName,
+                         "another save of this file is running; waiting for it to end");
         });
     Pump.StartTask("Reading");
     Session.Open(FileToOpen(fileName, m_standardInput), Opening, OpeningSteps::None);

@@ -13,19 +13,21 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zefrin {
 
 // The questions of a command line that asks nobody: a file in the way is replaced only when
 // the user said so (--force); otherwise the command stops with the question's text and the
-// option that would answer it. Warnings go to stderr.
+// option that would answer it. Warnings go to stderr, naming `file`.
 class ForcedQuestions final : public SessionQuestions
 {
   public:
-    ForcedQuestions(bool force, std::ostream& err)
+    ForcedQuestions(bool force, std::ostream& err, std::string file = {})
         : m_force(force)
         , m_err(err)
+        , m_file(std::move(file))
     {
     }
     bool Confirm(Question question, const std::string& text) override;
@@ -36,6 +38,7 @@ class ForcedQuestions final : public SessionQuestions
   private:
     bool m_force;
     std::ostream& m_err;
+    std::string m_file;
     std::string m_declined; // the question answered No
 };
 

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zefrin {
@@ -154,10 +155,11 @@ std::string SaveAsDestination(const SaveRequest& request, EditSession& session, 
 class CommandLineQuestions final : public SessionQuestions
 {
   public:
-    CommandLineQuestions(std::vector<std::string>& warnings, std::ostream& err, bool quiet,
-                         bool wavChoiceGiven)
+    CommandLineQuestions(std::vector<std::string>& warnings, std::ostream& err, std::string file,
+                         bool quiet, bool wavChoiceGiven)
         : m_warnings(warnings)
         , m_err(err)
+        , m_file(std::move(file))
         , m_quiet(quiet)
         , m_wavChoiceGiven(wavChoiceGiven)
     {
@@ -179,12 +181,13 @@ class CommandLineQuestions final : public SessionQuestions
     {
         m_warnings.push_back(text);
         if (!m_quiet)
-            WriteWarning(m_err, text);
+            WriteWarning(m_err, m_file, text);
     }
 
   private:
     std::vector<std::string>& m_warnings;
     std::ostream& m_err;
+    std::string m_file; // the file the warnings are about
     bool m_quiet;
     bool m_wavChoiceGiven;
 };
@@ -370,7 +373,8 @@ int RunSaveCommand(const CliOptions& options, const SettingsRecord& settings, st
     SaveReport report;
     report.InPlace = request.InPlace;
     report.DryRun = request.DryRun;
-    CommandLineQuestions questions(report.Warnings, err, request.Json, request.WavChoiceGiven);
+    CommandLineQuestions questions(report.Warnings, err, options.Operands.at(0), request.Json,
+                                   request.WavChoiceGiven);
     for (const std::string& warning : file.Opening.Warnings)
         questions.Warn(warning);
     if (const std::string warning = ExtraInfoFrameWarning(session); !warning.empty())

@@ -132,7 +132,7 @@ int RunSplitCommand(const CliOptions& options, const SettingsRecord& settings, s
         file.Opening.Warnings.push_back(warning);
     if (!json) {
         for (const std::string& warning : file.Opening.Warnings)
-            WriteWarning(err, warning);
+            WriteWarning(err, options.Operands.at(0), warning);
     }
     EditSession& session = file.Session;
     ApplyVolumeOptions(volume, session);
@@ -149,7 +149,7 @@ int RunSplitCommand(const CliOptions& options, const SettingsRecord& settings, s
             WriteSplitPlanText(out, plan, volume.FadeIn, volume.FadeOut);
     } else {
         file.Pump.StartTask("Writing", int(plan.Tracks.size()));
-        ForcedQuestions questions(options.Has("--force"), err);
+        ForcedQuestions questions(options.Has("--force"), err, options.Operands.at(0));
         SplitResult result;
         session.Split(questions, &result, naming);
         file.Pump.Finish();

@@ -105,14 +105,6 @@ void WriteInfoText(std::ostream& out, const StreamModel& model, const OpenResult
         FrameList(out, model);
 }
 
-void WriteWarning(std::ostream& err, const std::string& text)
-{
-    std::string printable = ToPrintableUtf8(text, true);
-    if (printable.empty() || printable.back() != '\n')
-        printable += '\n';
-    err << "warning: " << printable;
-}
-
 std::string ErrorLine(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -159,6 +151,17 @@ std::string DisplayName(const std::string& operand)
 void WriteFailure(std::ostream& err, const std::string& file, const std::string& failureLine)
 {
     err << "zefrin-cli: " << (file.empty() ? "" : DisplayName(file) + ": ") << failureLine << '\n';
+}
+
+void WriteWarning(std::ostream& err, const std::string& file, const std::string& text)
+{
+    err << "zefrin-cli: warning: " << (file.empty() ? "" : DisplayName(file) + ": ")
+        << ErrorLine(text) << '\n';
+}
+
+void WriteWarning(std::ostream& err, const std::string& text)
+{
+    WriteWarning(err, std::string(), text);
 }
 
 void WriteLabelledLine(std::ostream& out, const std::string& label, const std::string& value,

@@ -14,9 +14,6 @@ namespace zefrin {
 void WriteInfoText(std::ostream& out, const StreamModel& model, const OpenResult& result,
                    bool frames);
 
-// A warning the window shows in a box, as "warning: " and its lines.
-void WriteWarning(std::ostream& err, const std::string& text);
-
 // A message text of the engine (written for a box of several lines) on one line: the lines
 // that are not empty joined, each closed by a period when it has no closing mark of its own;
 // the end by the box's period rule, except that a closing "?" stays alone and a closing ":",
@@ -33,6 +30,12 @@ std::string DisplayName(const std::string& operand);
 // What a failure prints on the error stream: "zefrin-cli: ", the file when there is one, and
 // the failure's line.
 void WriteFailure(std::ostream& err, const std::string& file, const std::string& failureLine);
+
+// What a warning prints on the error stream, on one line as ErrorLine makes it:
+// "zefrin-cli: warning: ", the file it is about when there is one, and the text.
+void WriteWarning(std::ostream& err, const std::string& file, const std::string& text);
+// A warning about no particular file (a settings source, a folder: the text names them).
+void WriteWarning(std::ostream& err, const std::string& text);
 
 // The width the reports of save, analyse, cue and split give their labels.
 inline constexpr size_t ReportLabelWidth = 18;

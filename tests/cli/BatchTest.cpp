@@ -152,14 +152,14 @@ TEST_F(Batch, FoldersThatGiveNoFileAreNamedAndFailTheRun)
     };
     const Case cases[] = {
         {{"info", empty.string()},
-         "warning: " + empty.string() + ": no MPEG audio or WAV file in the folder\n",
+         "zefrin-cli: warning: " + empty.string() + ": no MPEG audio or WAV file in the folder.\n",
          "0 files, 0 done, 0 failed\n"},
         {{"analyse", "-r", notes.string(), (music / "a.mp3").string()},
-         "warning: " + notes.string() +
-             ": no MPEG audio or WAV file in the folder or its subfolders\n",
+         "zefrin-cli: warning: " + notes.string() +
+             ": no MPEG audio or WAV file in the folder or its subfolders.\n",
          "1 file, 1 done, 0 failed\n"},
         {{"info", "-q", empty.string(), (music / "a.mp3").string()},
-         "warning: " + empty.string() + ": no MPEG audio or WAV file in the folder\n",
+         "zefrin-cli: warning: " + empty.string() + ": no MPEG audio or WAV file in the folder.\n",
          ""},
     };
     for (const Case& c : cases) {
@@ -191,7 +191,7 @@ TEST_F(Batch, FoldersThatGiveNoFileAreNamedAndFailTheRun)
         test::RunCommand(*runAs + test::CliProgram() + " info -r " + test::Q(music));
     fs::permissions(music / "deeper", fs::perms::owner_all);
     EXPECT_EQ(locked.ExitCode, 1);
-    EXPECT_NE(locked.Err.find("warning: " + (music / "deeper").string() +
+    EXPECT_NE(locked.Err.find("zefrin-cli: warning: " + (music / "deeper").string() +
                               ": the folder cannot be read - "),
               std::string::npos)
         << locked.Err;

@@ -387,13 +387,13 @@ TEST_F(InfoCommand, SettingsOutOfRangeAreRefusedOnTheCommandLineAndBroughtIntoRa
     const CommandResult r =
         RunInProcess({"info", "--json", "--settings", ini.string(), file.string()});
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_EQ(r.Err, "warning: " + ini.string() +
+    EXPECT_EQ(r.Err, "zefrin-cli: warning: " + ini.string() +
                          ": RadioGroupTrimAggressivity: 5 is out of range (between 0 and 2), 0 is "
-                         "used instead\n"
-                         "warning: " +
+                         "used instead.\n"
+                         "zefrin-cli: warning: " +
                          ini.string() +
                          ": ComboBoxFadeDepth: -2 is out of range (between 0 and 3), 0 is used "
-                         "instead\n");
+                         "instead.\n");
     EXPECT_EQ(DisplayText(r.Out, "EditBitrate"), "\"VBR (127.9 Kbps average)\"");
 }
 
@@ -445,9 +445,9 @@ TEST_F(InfoCommand, UserSettingsAreReadOnlyWhenAskedFor)
     EXPECT_EQ(DisplayText(user.Out, "EditBitrate"), "\"VBR (127.9 Kbps average)\"");
     // A stored value out of range is reported with the store's place, and only when read.
     EXPECT_EQ(defaults.Err, "");
-    EXPECT_EQ(user.Err, "warning: " + UserSettingsStore().Location() +
+    EXPECT_EQ(user.Err, "zefrin-cli: warning: " + UserSettingsStore().Location() +
                             ": ComboBoxNormlizeAt: 12 is out of range (between 0 and 4), 4 is "
-                            "used instead\n");
+                            "used instead.\n");
 
     // The program itself finds the same store through the environment.
     const CommandResult binary = test::RunCommand(
@@ -559,12 +559,16 @@ TEST_F(InfoCommand, DamageWarningGoesToStderrOrIntoTheJson)
     test::WriteFileBytes(file, data);
 
     const std::string warning =
-        "warning: This file seems heavily damaged, at least at the beginning.\n\n"
+        "This file seems heavily damaged, at least at the beginning.\n\n"
         "Zefrin will automatically skip part of the beginning when editing and permanently "
         "delete that part if the file is saved.\n";
+    // On the error stream on one line, naming the file; in the JSON as the window words it.
     const CommandResult text = RunInProcess({"info", file.string()});
     EXPECT_EQ(text.ExitCode, 0);
-    EXPECT_EQ(text.Err, warning);
+    EXPECT_EQ(text.Err, "zefrin-cli: warning: " + file.string() +
+                            ": This file seems heavily damaged, at least at the beginning. "
+                            "Zefrin will automatically skip part of the beginning when editing "
+                            "and permanently delete that part if the file is saved.\n");
     EXPECT_NE(text.Out.find("  First frames invalid:     yes\n"), std::string::npos);
 
     const CommandResult json = RunInProcess({"info", "--json", file.string()});
@@ -575,8 +579,7 @@ TEST_F(InfoCommand, DamageWarningGoesToStderrOrIntoTheJson)
               std::string::npos)
         << json.Out.substr(0, 2000);
     ASSERT_EQ(test::ParseJson(json.Out)["Warnings"].Items.size(), 1u);
-    EXPECT_EQ(test::ParseJson(json.Out)["Warnings"].Items[0].Text,
-              warning.substr(std::string("warning: ").size()));
+    EXPECT_EQ(test::ParseJson(json.Out)["Warnings"].Items[0].Text, warning);
 }
 
 } // namespace

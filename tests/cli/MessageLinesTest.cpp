@@ -58,6 +58,19 @@ TEST(MessageLines, AFailureIsOneLineOfTheProgramsText)
                          "zefrin-cli: a.mp3: Stopped.\n");
 }
 
+TEST(MessageLines, AWarningIsOneLineNamingTheProgramAndTheFile)
+{
+    std::ostringstream err;
+    WriteWarning(err, "a.mp3", "Damaged at the beginning.\n\nPart of it is skipped\n");
+    WriteWarning(err, "-", "other names keep the old content (2 links)");
+    WriteWarning(err, "Zefrin.ini: ComboBoxFadeDepth: -2 is out of range");
+    EXPECT_EQ(err.str(),
+              "zefrin-cli: warning: a.mp3: Damaged at the beginning. Part of it is skipped.\n"
+              "zefrin-cli: warning: (standard input): other names keep the old content (2 "
+              "links)\n"
+              "zefrin-cli: warning: Zefrin.ini: ComboBoxFadeDepth: -2 is out of range.\n");
+}
+
 TEST(MessageLines, LabelledLinesLineUpTheirValues)
 {
     const struct

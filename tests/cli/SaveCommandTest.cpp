@@ -253,10 +253,10 @@ TEST_F(SaveCommand, SavingAWavFileInPlaceNeedsTheTypeSaid)
 
     const CommandResult saved = RunCli("save --in-place --mp3 " + Q(wav));
     ASSERT_EQ(saved.ExitCode, 0) << saved.Err;
-    EXPECT_EQ(saved.Err, "warning: The file 'song.wav' is going to be saved without WAV header, "
-                         "since the option setting 'Save with .WAV extension' is currently "
-                         "un-checked.\nSuch a file may need to be renamed manually from '.WAV' to "
-                         "'.MP3' before playback is possible.\n");
+    EXPECT_EQ(saved.Err, "zefrin-cli: warning: " + wav.string() +
+                             ": The file 'song.wav' is going to be saved without its WAV header, "
+                             "under its .wav name. Such a file may need to be renamed to .mp3 "
+                             "before it plays.\n");
     EXPECT_EQ(FfprobeFormat(wav), "mp3\nmp3\n");
     EXPECT_EQ(test::FfprobePacketCount(wav), s_frames);
 }
@@ -554,10 +554,12 @@ TEST_F(SaveCommand, AnMpeg2FileLosingItsExtraInformationFrameIsWarnedOfOnce)
         ASSERT_EQ(r.ExitCode, 0) << r.Err;
         size_t warnings = 0;
         for (const std::string& line : test::Lines(r.Err))
-            warnings += line.starts_with("warning: ") ? 1 : 0;
+            warnings += line.starts_with("zefrin-cli: warning: ") ? 1 : 0;
         EXPECT_EQ(warnings, c.Said != nullptr ? 1u : 0u) << r.Err;
         if (c.Said != nullptr) {
-            EXPECT_NE(r.Err.find("warning: CheckBoxNoExtraInfoInMPEG2 is on: "), std::string::npos)
+            EXPECT_NE(r.Err.find("zefrin-cli: warning: " + mpeg2.string() +
+                                 ": CheckBoxNoExtraInfoInMPEG2 is on: "),
+                      std::string::npos)
                 << r.Err;
             EXPECT_NE(r.Err.find(c.Said), std::string::npos) << r.Err;
         }
@@ -575,7 +577,8 @@ TEST_F(SaveCommand, SaveInPlaceTellsOfOtherNamesAndOfAFolderItCannotWrite)
     fs::create_hard_link(file, other);
     const CommandResult linked = RunCli("save --in-place --gain 1 " + Q(file));
     ASSERT_EQ(linked.ExitCode, 0) << linked.Err;
-    EXPECT_EQ(linked.Err, "warning: other names of this file keep the old content (2 links)\n");
+    EXPECT_EQ(linked.Err, "zefrin-cli: warning: " + file.string() +
+                              ": other names of this file keep the old content (2 links)\n");
     EXPECT_EQ(test::ReadFileBytes(other), s_sourceBytes);
     EXPECT_NE(test::ReadFileBytes(file), s_sourceBytes);
     // The saved file has a name of its own now: nothing more to say.
