@@ -6,23 +6,9 @@
 #include "TextFormatter.h"
 #include "cue/CueSheetGenerator.h"
 
-#include <filesystem>
 #include <string>
 
 namespace zefrin {
-
-namespace {
-
-// The FILE line names the audio file by its full path, as the open dialog gives it; a cue
-// sheet naming "album.mp3" would only be understood from the folder it was made in.
-std::string FullPath(const std::string& fileName)
-{
-    std::error_code error;
-    const std::filesystem::path full = std::filesystem::absolute(fileName, error);
-    return error || fileName.empty() ? fileName : full.string();
-}
-
-} // namespace
 
 const CommandDefinition& CueCommandDefinition()
 {
@@ -79,7 +65,9 @@ int RunCueCommand(const CliOptions& options, const SettingsRecord& settings, std
     OpeningChoices choices;
     choices.JudgeEnding = false;
     choices.SyncNewFiles = options.Has("--sync");
-    OpenedFile file(FullPath(options.Operands.at(0)), chosen, err, progress, 0, choices);
+    // The file as it was given, so that messages and reports name it so; the cue sheet's FILE
+    // line has the full path all the same.
+    OpenedFile file(options.Operands.at(0), chosen, err, progress, 0, choices);
     if (!json) {
         for (const std::string& warning : file.Opening.Warnings)
             WriteWarning(err, options.Operands.at(0), warning);
@@ -95,8 +83,8 @@ int RunCueCommand(const CliOptions& options, const SettingsRecord& settings, std
         planned.CueName = CueSheetName(file.FileName);
         planned.Starts = FindSplitPoints(file.Session.Model(), file.Session.Settings());
         planned.CdFrames = file.Session.Settings().CheckBoxCueCdFrames != 0;
-        const std::string text =
-            CueSheetText(reference, file.FileName, planned.Starts, planned.CdFrames);
+        const std::string text = CueSheetText(reference, CueFileLineName(file.FileName),
+                                              planned.Starts, planned.CdFrames);
         if (json)
             WriteCueJson(out, options.Operands.at(0), reference, planned, file.Opening.Warnings,
                          int64_t(text.size()));

@@ -15,22 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The name as a full path, so that the cue sheet still finds its audio file when it is read
-// from another folder. Links are not resolved: the path is the one the file was opened by.
-std::string FullPath(const std::string& fileName)
-{
-    std::error_code error;
-    const fs::path absolute = fs::absolute(fs::path(fileName), error);
-    if (error)
-        return fileName;
-    fs::path full;
-    for (const fs::path& part : absolute) {
-        if (part != ".")
-            full /= part;
-    }
-    return full.string();
-}
-
 // The frame that the reader finds at `cdFrames` CD frames: milliseconds truncated, then
 // frames truncated.
 uint64_t FrameAtCdTime(const FrameHeader& reference, uint64_t cdFrames)
@@ -75,6 +59,20 @@ std::string CueSheetText(const FrameHeader& reference, const std::string& fileNa
     return text;
 }
 
+std::string CueFileLineName(const std::string& fileName)
+{
+    std::error_code error;
+    const fs::path absolute = fs::absolute(fs::path(fileName), error);
+    if (error)
+        return fileName;
+    fs::path full;
+    for (const fs::path& part : absolute) {
+        if (part != ".")
+            full /= part;
+    }
+    return full.string();
+}
+
 std::string CueSheetName(const std::string& fileName)
 {
     return fs::path(fileName).replace_extension(".cue").string();
@@ -115,7 +113,7 @@ CueGeneration GenerateCueSheet(StreamModel& model, const EngineContext& context,
     generation.Starts = FindSplitPoints(model, context.Settings);
     generation.CdFrames = context.Settings.CheckBoxCueCdFrames != 0;
     WriteTextFile(generation.CueName,
-                  CueSheetText(model.Info.Reference, FullPath(fileName), generation.Starts,
+                  CueSheetText(model.Info.Reference, CueFileLineName(fileName), generation.Starts,
                                generation.CdFrames),
                   context.Texts, replaceExisting, context.SyncNewFiles);
     return generation;

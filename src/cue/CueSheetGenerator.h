@@ -30,6 +30,11 @@ std::string CueSheetText(const FrameHeader& reference, const std::string& fileNa
 // than a CD frame (Layer I) and none does, the last CD frame before the frame's start.
 std::string CueIndexTime(const FrameHeader& reference, uint32_t frame, bool cdFrames);
 
+// The name the FILE line of a generated cue sheet gives the audio file: its full path, so that
+// the cue sheet still finds it when read from another folder. Links are not resolved: the path
+// is the one the file was opened by.
+std::string CueFileLineName(const std::string& fileName);
+
 // The audio file's name with its extension replaced by ".cue".
 std::string CueSheetName(const std::string& fileName);
 

@@ -286,7 +286,8 @@ long CueCommand::s_frames = 0;
 TEST_F(CueCommand, CueSheetMarksATrackInTheMiddleOfEveryPause)
 {
     Album();
-    // A name relative to the current folder: the FILE line still names the full path.
+    // A name relative to the current folder: the FILE line still names the full path, while
+    // the report names the cue sheet as the file was named.
     const CommandResult r = RunCli("cue " + ShortTracks + " album.mp3", m_dir.Path());
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(r.Err, "");
@@ -295,7 +296,7 @@ TEST_F(CueCommand, CueSheetMarksATrackInTheMiddleOfEveryPause)
 
     const std::vector<std::string> lines = Lines(r.Out);
     ASSERT_EQ(lines.size(), size_t(2 + TrackCount)) << r.Out;
-    EXPECT_EQ(lines[0], Label("Written:") + cue.string());
+    EXPECT_EQ(lines[0], Label("Written:") + "album.cue");
     EXPECT_EQ(lines[1], Label("Tracks:") + std::to_string(TrackCount));
 
     std::string expectedSheet = "FILE \"" + full.string() + "\" BINARY\r\n";
