@@ -15,6 +15,19 @@ std::string AmplificationLine(int32_t position)
     return std::to_string(position) + " (" + AmplificationText(position) + ")";
 }
 
+// The audio's file type by its layer, as the extensions name them: "MP3" for Layer III.
+std::string StreamType(uint8_t layer)
+{
+    switch (layer) {
+    case LayerI:
+        return "MP1";
+    case LayerII:
+        return "MP2";
+    default:
+        return "MP3";
+    }
+}
+
 void Warnings(JsonWriter& json, const std::vector<std::string>& warnings)
 {
     json.Key("Warnings").BeginArray();
@@ -56,7 +69,8 @@ void WriteSaveText(std::ostream& out, const SaveReport& report)
                           FadeTrackBarHint(report.FadeOut) + " (position " +
                               std::to_string(report.FadeOut) + ")");
     WriteLabelledLine(out, "Output frames:", std::to_string(report.OutputFrameCount));
-    WriteLabelledLine(out, "Type:", report.Wav ? "MP3 in a WAV header" : "MP3");
+    WriteLabelledLine(out,
+                      "Type:", StreamType(report.Layer) + (report.Wav ? " in a WAV header" : ""));
     WriteLabelledLine(out, "Predicted size:", std::to_string(report.PredictedSize) + " bytes");
     if (!report.DryRun)
         WriteLabelledLine(out, "Actual size:", std::to_string(report.ActualSize) + " bytes");
@@ -69,6 +83,7 @@ void WriteSaveJson(std::ostream& out, const std::string& file, const SaveReport&
     json.NameMember("Output", report.WrittenName);
     json.Member("NothingToChange", report.NothingToChange);
     json.Member("InPlace", report.InPlace);
+    json.Member("Type", StreamType(report.Layer));
     json.Member("Wav", report.Wav);
     json.Member("Begin", report.Begin);
     json.Member("End", report.End);

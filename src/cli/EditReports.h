@@ -5,6 +5,7 @@
 #pragma once
 
 #include "audio/VolumeAnalysis.h"
+#include "core/FrameHeader.h"
 
 #include <cstdint>
 #include <ostream>
@@ -18,7 +19,8 @@ struct SaveReport
     std::string WrittenName; // the file that holds the result
     bool NothingToChange = false;
     bool InPlace = false;
-    bool Wav = false; // the result is wrapped in a WAV header
+    bool Wav = false;         // the result is wrapped in a WAV header
+    uint8_t Layer = LayerIII; // of the stream, as FrameHeader::Layer holds it
     int32_t Begin = 0;
     int32_t End = 0;
     int32_t Amplification = 0; // TrackBarAmplification

@@ -429,6 +429,7 @@ int RunSaveCommand(const CliOptions& options, const SettingsRecord& settings, st
 
     const WriteResult& written = outcome.Written;
     report.Wav = outcome.Wav;
+    report.Layer = session.Model().Info.Reference.Layer;
     report.OutputFrameCount = outcome.OutputFrameCount;
     report.PredictedSize = outcome.PredictedSize;
     report.WrittenName = written.WrittenName;
