@@ -22,6 +22,12 @@ void Field(std::ostream& out, const char* indent, const char* label, int width,
     WriteLabelledLine(out, margin + label, ToPrintableUtf8(value), margin.size() + size_t(width));
 }
 
+// "2080 bytes at offset 51200".
+std::string TagPlace(int64_t size, int64_t offset)
+{
+    return std::to_string(size) + " bytes at offset " + std::to_string(offset);
+}
+
 void List(std::ostream& out, const std::vector<std::string>& lines)
 {
     for (const std::string& line : lines)
@@ -71,6 +77,13 @@ void WriteInfoText(std::ostream& out, const StreamModel& model, const OpenResult
     Field(out, "", "Type:", MainWidth, shown.EditType);
     Field(out, "", "Length:", MainWidth, shown.EditLength);
     Field(out, "", "ID3:", MainWidth, shown.EditID3);
+    // The other tags at the end, which the window's ID3 field leaves out; the JSON has the
+    // same figures (ApeSize, ApeOffset, LyricsSize, LyricsOffset).
+    const StreamInfo& info = model.Info;
+    if (info.ApeSize > 0)
+        Field(out, "", "APE:", MainWidth, TagPlace(info.ApeSize, info.ApeOffset));
+    if (info.LyricsSize > 0)
+        Field(out, "", "Lyrics3:", MainWidth, TagPlace(info.LyricsSize, info.LyricsOffset));
     Field(out, "", "CRC:", MainWidth, shown.EditCRC);
 
     constexpr int FramesWidth = 26;
@@ -82,7 +95,6 @@ void WriteInfoText(std::ostream& out, const StreamModel& model, const OpenResult
     Field(out, "  ", "Average bitrate:", FramesWidth, shown.LabelNumberAverageBitrate);
     Field(out, "  ", "Frame headers:", FramesWidth, shown.LabelNumberFH);
     // The frame that describes the stream instead of holding audio; a save writes its own.
-    const StreamInfo& info = model.Info;
     Field(out, "  ", "Extra-information frame:", FramesWidth,
           info.HasXing   ? "Xing"
           : info.HasInfo ? "Info"
