@@ -109,11 +109,13 @@ std::string OnFullDisk(const fs::path& folder, uint64_t room, const std::functio
     });
 }
 
-// A write refused for want of room, as a full disk or the size limit says it.
+// A write refused for want of room, as a full disk or the size limit says it: once, in the
+// system's words, with no question after them.
 bool SaysDiskFull(const std::string& err)
 {
-    return err.find("No space left on device") != std::string::npos ||
-           err.find("File too large") != std::string::npos;
+    const bool said = err.find("No space left on device") != std::string::npos ||
+                      err.find("File too large") != std::string::npos;
+    return said && err.find('?') == std::string::npos;
 }
 
 class HostileFiles : public ::testing::Test

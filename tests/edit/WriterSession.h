@@ -163,37 +163,6 @@ inline Bytes Id3v1Tag(const std::string& title)
     return Id3v1Record({.Title = title, .Genre = 255, .Fill = ' '});
 }
 
-// An APE tag of one item, footer only.
-inline Bytes ApeTag()
-{
-    auto little32 = [](Bytes& b, uint32_t v) {
-        for (int shift = 0; shift < 32; shift += 8)
-            b.push_back(uint8_t(v >> shift));
-    };
-    Bytes item;
-    little32(item, 5);
-    little32(item, 0);
-    Append(item, TextBytes("Title"));
-    item.push_back(0);
-    Append(item, TextBytes("hello"));
-    Bytes tag = item;
-    Append(tag, TextBytes("APETAGEX"));
-    little32(tag, 2000);
-    little32(tag, uint32_t(item.size() + 32));
-    little32(tag, 1);
-    little32(tag, 0);
-    tag.resize(tag.size() + 8, 0);
-    return tag;
-}
-
-inline Bytes Lyrics3v2Block()
-{
-    const std::string body = "LYRICSBEGININD0000210LYR00012[00:01]hello";
-    char size[8];
-    std::snprintf(size, sizeof size, "%06zu", body.size());
-    return TextBytes(body + size + "LYRICS200");
-}
-
 // The WAV wrapper around a hand-built stream and its ID3v2 tag (the other tags end the file).
 enum class WavWrap {
     None,

@@ -38,4 +38,10 @@ struct Id3v1Fields
 // An ID3v1 record of 128 bytes; texts longer than their field are cut.
 Bytes Id3v1Record(const Id3v1Fields& fields);
 
+// An APEv2 tag of one item (Title "hello"), footer only.
+Bytes ApeTag();
+
+// A Lyrics3 version 2 block with an IND and a LYR field.
+Bytes Lyrics3v2Block();
+
 } // namespace zefrin::test
