@@ -36,12 +36,11 @@ void Warnings(JsonWriter& json, const std::vector<std::string>& warnings)
     json.EndArray();
 }
 
-// The bar position (--gain's steps), what PanelVolume shows for it, and its decibels.
+// The bar position (--gain's steps) and its decibels.
 void Amplification(JsonWriter& json, int32_t position)
 {
     json.Member("Amplification", position);
-    json.Member("PanelVolume", AmplificationText(position));
-    json.Key("AmplificationDecibels").Decimal(position * 1.5, 1); // 1.5 dB a step;
+    json.Key("AmplificationDecibels").Decimal(position * 1.5, 1); // 1.5 dB a step
 }
 
 } // namespace
@@ -125,7 +124,6 @@ void WriteAnalyseJson(std::ostream& out, const std::string& file, const AnalyseR
     json.Member("AnalysedFrameCount", report.EndFrame - report.FirstFrame);
     json.Member("PeakAmplitude", n.PeakAmplitude);
     json.Key("Gain").Decimal(n.Gain, 1);
-    json.Member("PanelVolumeMax", n.PanelVolumeMax);
     Amplification(json, n.AmplificationPosition);
     json.Member("MarkerMoved", n.MarkerMoved);
     json.Member("ConversionErrors", n.ConversionErrors);

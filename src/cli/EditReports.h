@@ -1,7 +1,7 @@
 // What save and analyse print: a few labelled lines of text, or one JSON object on a line,
 // headed by the file, with the same figures under the same names in both commands (Begin,
 // End, Amplification). Warnings of the opening go to stderr with the text and into the
-// object with --json, as info does.
+// object with --json, as info does. The members are listed in the manual page's "JSON OUTPUT".
 #pragma once
 
 #include "audio/VolumeAnalysis.h"

@@ -90,28 +90,23 @@ void Id3v1(JsonWriter& json, const StreamInfo& info)
     json.EndObject();
 }
 
+// The texts of info's text form under plain names. What the window shows only as a text of
+// a figure above (the frame count, the yes and no of the frames' faults, the missing places)
+// and the fill of its fixed frame table are left out.
 void Display(JsonWriter& json, const OpenResult& result)
 {
     const FileInformation& shown = result.Display;
     json.Key("Display").BeginObject();
-    json.Key("EditName").Name(result.EditName);
-    json.Member("EditType", shown.EditType);
-    json.Member("EditBitrate", shown.EditBitrate);
-    json.Member("EditLength", shown.EditLength);
-    json.Member("EditID3", shown.EditID3);
-    json.Member("EditCRC", shown.EditCRC);
+    json.Key("Name").Name(result.EditName);
+    json.Member("Type", shown.EditType);
+    json.Member("Bitrate", shown.EditBitrate);
+    json.Member("Length", shown.EditLength);
+    json.Member("Id3", shown.EditID3);
+    json.Member("Crc", shown.EditCRC);
     if (!shown.EditEnding.empty()) // an opening that did not judge the ending shows none
-        json.Member("EditEnding", shown.EditEnding);
-    json.Member("LabelFirstFrameMissing", shown.LabelFirstFrameMissing);
-    json.Member("LabelFirstFrameInvalid", shown.LabelFirstFrameInvalid);
-    json.Member("LabelLastFrameIncomplete", shown.LabelLastFrameIncomplete);
-    json.Member("LabelNumberMissingFH", shown.LabelNumberMissingFH);
-    json.Member("LabelNumberAverageBitrate", shown.LabelNumberAverageBitrate);
-    json.Member("LabelNumberFH", shown.LabelNumberFH);
-    json.Member("LabelMemoryUsage", shown.LabelMemoryUsage);
-    json.Member("LabelWAVembedded", shown.LabelWAVembedded);
-    StringArray(json, "ListBoxInconsistent", shown.ListBoxInconsistent);
-    StringArray(json, "ListBoxMissingFH", shown.ListBoxMissingFH);
+        json.Member("Ending", shown.EditEnding);
+    json.Member("AverageBitrate", shown.LabelNumberAverageBitrate);
+    StringArray(json, "InconsistentFields", shown.ListBoxInconsistent);
     json.EndObject();
 }
 

@@ -97,10 +97,9 @@ TEST_F(AnalyseCommand, ShowsWhatTheEngineComputesForTheKeptFrames)
         EXPECT_EQ(JsonMember(r.Out, "Begin"), std::to_string(c.Begin));
         EXPECT_EQ(JsonMember(r.Out, "End"), std::to_string(c.End));
         EXPECT_EQ(JsonMember(r.Out, "PeakAmplitude"), std::to_string(engine.PeakAmplitude));
-        EXPECT_EQ(JsonMember(r.Out, "PanelVolumeMax"), "\"" + engine.PanelVolumeMax + "\"");
         EXPECT_EQ(JsonMember(r.Out, "Amplification"), std::to_string(engine.AmplificationPosition));
-        EXPECT_EQ(JsonMember(r.Out, "PanelVolume"),
-                  "\"" + AmplificationText(engine.AmplificationPosition) + "\"");
+        // An increase-only normalisation that would lower the volume proposes nothing.
+        EXPECT_EQ(JsonMember(r.Out, "MarkerMoved"), engine.MarkerMoved ? "true" : "false");
         // Decibels to a tenth, as the panels show them.
         char gain[32];
         std::snprintf(gain, sizeof gain, "%.1f", engine.Gain);

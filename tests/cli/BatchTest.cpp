@@ -244,8 +244,10 @@ TEST_F(Batch, GnuParallelMergesTheJsonLinesOfOneCallPerFile)
     std::sort(expected.begin(), expected.end());
     std::sort(merged.begin(), merged.end());
     EXPECT_EQ(merged, expected);
-    for (const std::string& line : merged)
-        EXPECT_EQ(test::JsonMember(line, "EditEnding", 4), "<missing EditEnding>") << line;
+    for (const std::string& line : merged) {
+        const test::JsonValue* display = test::ParseJson(line).Find("Display");
+        EXPECT_TRUE(display == nullptr || display->Find("Ending") == nullptr) << line;
+    }
 }
 
 } // namespace

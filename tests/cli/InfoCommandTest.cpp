@@ -43,10 +43,10 @@ std::string TopLevel(const std::string& json, const std::string& key)
     return test::JsonMember(json, key, 2);
 }
 
-// A member of "Display", the texts of the window's fields.
+// A member of "Display", the texts of the text form, as written.
 std::string DisplayText(const std::string& json, const std::string& key)
 {
-    return test::JsonMember(json, key, 4);
+    return test::ParseJson(json)["Display"][key].Raw;
 }
 
 // Fixtures shared by the tests: lame output is made once.
@@ -155,16 +155,15 @@ TEST_F(InfoCommand, JsonOfALameFileParsesAndCountsTheFramesAsFfprobe)
         "  'Id3v1', 'DurationMilliseconds', 'Warnings', 'Display', 'Frames']\n"
         "sub = {'Reference': ['Raw', 'Version', 'Layer', 'MpegVersion', 'LayerNumber',\n"
         "  'Bitrate', 'SampleRate', 'ChannelMode', 'HasCrc', 'FrameLength'],\n"
-        "  'Display': ['EditType', 'EditBitrate', 'EditLength', 'EditID3', 'EditCRC',\n"
-        "  'EditEnding', 'ListBoxInconsistent', 'ListBoxMissingFH',\n"
-        "  'LabelNumberAverageBitrate', 'LabelMemoryUsage']}\n"
+        "  'Display': ['Name', 'Type', 'Bitrate', 'Length', 'Id3', 'Crc', 'Ending',\n"
+        "  'AverageBitrate', 'InconsistentFields']}\n"
         "missing = [k for k in keys if k not in d]\n"
         "missing += [k + '.' + s for k in sub for s in sub[k] if s not in d.get(k, {})]\n"
         "frames = d['Frames']\n"
         "joined = all(a['Offset'] + a['Length'] == b['Offset'] for a, b in zip(frames, "
         "frames[1:]))\n"
         "print(d['FrameCount'], len(frames), d['HasInfo'], d['IsVariableBitrate'],\n"
-        "  d['Reference']['Bitrate'], d['Display']['EditBitrate'], d['Id3v1'], d['Id3v2'],\n"
+        "  d['Reference']['Bitrate'], d['Display']['Bitrate'], d['Id3v1'], d['Id3v2'],\n"
         "  d['Reference']['MpegVersion'], d['Reference']['LayerNumber'],\n"
         "  list(d)[0], d['DurationMilliseconds'] == d['FrameCount'] * 1152000 // 44100,\n"
         "  joined, frames[0]['Offset'] == d['Reference']['FrameLength'] or\n"
@@ -237,10 +236,10 @@ TEST_F(InfoCommand, QuickLeavesOutTheEndingAndNothingElse)
         ASSERT_EQ(full.ExitCode, 0) << full.Err;
         ASSERT_EQ(fast.ExitCode, 0) << fast.Err;
         std::string expected = full.Out;
-        for (const std::string& ending :
-             json ? std::vector<std::string>{", \"EditEnding\": \"natural\"",
-                                             ", \"EndingAbrupt\": false"}
-                  : std::vector<std::string>{"Ending:   natural\n"}) {
+        for (const std::string& ending : json
+                                             ? std::vector<std::string>{", \"Ending\": \"natural\"",
+                                                                        ", \"EndingAbrupt\": false"}
+                                             : std::vector<std::string>{"Ending:   natural\n"}) {
             const size_t at = expected.find(ending);
             ASSERT_NE(at, std::string::npos) << ending << " in " << expected;
             expected.erase(at, ending.size());
@@ -267,7 +266,6 @@ TEST_F(InfoCommand, MaxFramesReproducesTheWindowsLimit)
         if (frames == 16381) {
             EXPECT_EQ(limited.ExitCode, 0) << limited.Err;
             EXPECT_EQ(TopLevel(limited.Out, "FrameCount"), "16381");
-            EXPECT_EQ(DisplayText(limited.Out, "LabelMemoryUsage"), "\"100%\"");
         } else {
             EXPECT_EQ(limited.ExitCode, 1);
             const std::string line = "File too big (100%). --max-frames sets the size of the frame "
@@ -299,7 +297,7 @@ TEST_F(InfoCommand, AnHourLongFileOpens)
     const CommandResult r = RunInProcess({"info", "--json", file.string()});
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(TopLevel(r.Out, "FrameCount"), std::to_string(frames));
-    EXPECT_EQ(DisplayText(r.Out, "EditLength"), "\"1h00\"");
+    EXPECT_EQ(DisplayText(r.Out, "Length"), "\"1h00\"");
     // 140000 frames of 1152 samples at 44100 Hz: 3657.142 s, not cut to whole seconds.
     EXPECT_EQ(TopLevel(r.Out, "DurationMilliseconds"), "3657142");
 
@@ -352,7 +350,7 @@ TEST_F(InfoCommand, SettingsSourcesChangeTheAnalysis)
         SCOPED_TRACE(::testing::PrintToString(c.Options));
         const CommandResult r = RunInProcess(args);
         ASSERT_EQ(r.ExitCode, 0) << r.Err;
-        EXPECT_EQ(DisplayText(r.Out, "EditBitrate"), c.Bitrate);
+        EXPECT_EQ(DisplayText(r.Out, "Bitrate"), c.Bitrate);
         EXPECT_EQ(TopLevel(r.Out, "MissingHeaderCount"), c.MissingHeaders);
     }
 }
@@ -394,7 +392,7 @@ TEST_F(InfoCommand, SettingsOutOfRangeAreRefusedOnTheCommandLineAndBroughtIntoRa
                          ini.string() +
                          ": ComboBoxFadeDepth: -2 is out of range (between 0 and 3), 0 is used "
                          "instead.\n");
-    EXPECT_EQ(DisplayText(r.Out, "EditBitrate"), "\"VBR (127.9 Kbps average)\"");
+    EXPECT_EQ(DisplayText(r.Out, "Bitrate"), "\"VBR (127.9 Kbps average)\"");
 }
 
 TEST_F(InfoCommand, JsonListsTheFirstTenMissingHeaderPlaces)
@@ -420,10 +418,6 @@ TEST_F(InfoCommand, JsonListsTheFirstTenMissingHeaderPlaces)
     for (int k = 0; k < 10; ++k)
         expected.push_back(std::to_string(80 + 159 * k));
     EXPECT_EQ(places, expected);
-    // The window's list: ten places and "...".
-    const std::vector<test::JsonValue>& listed = json["Display"]["ListBoxMissingFH"].Items;
-    ASSERT_EQ(listed.size(), 11u);
-    EXPECT_EQ(listed.back().Text, "...");
 }
 
 TEST_F(InfoCommand, UserSettingsAreReadOnlyWhenAskedFor)
@@ -441,8 +435,8 @@ TEST_F(InfoCommand, UserSettingsAreReadOnlyWhenAskedFor)
     const CommandResult user = RunInProcess({"info", "--json", "--user-settings", file.string()});
     ASSERT_EQ(defaults.ExitCode, 0) << defaults.Err;
     ASSERT_EQ(user.ExitCode, 0) << user.Err;
-    EXPECT_EQ(DisplayText(defaults.Out, "EditBitrate"), "\"CBR 128Kbps\"");
-    EXPECT_EQ(DisplayText(user.Out, "EditBitrate"), "\"VBR (127.9 Kbps average)\"");
+    EXPECT_EQ(DisplayText(defaults.Out, "Bitrate"), "\"CBR 128Kbps\"");
+    EXPECT_EQ(DisplayText(user.Out, "Bitrate"), "\"VBR (127.9 Kbps average)\"");
     // A stored value out of range is reported with the store's place, and only when read.
     EXPECT_EQ(defaults.Err, "");
     EXPECT_EQ(user.Err, "zefrin-cli: warning: " + UserSettingsStore().Location() +
@@ -454,7 +448,7 @@ TEST_F(InfoCommand, UserSettingsAreReadOnlyWhenAskedFor)
         "XDG_CONFIG_HOME=" + ShellQuote((*s_dir / "config").string()) + " " +
         ShellQuote(ZEFRIN_CLI_PATH) + " info --json --user-settings " + ShellQuote(file.string()));
     ASSERT_EQ(binary.ExitCode, 0) << binary.Err;
-    EXPECT_EQ(DisplayText(binary.Out, "EditBitrate"), "\"VBR (127.9 Kbps average)\"");
+    EXPECT_EQ(DisplayText(binary.Out, "Bitrate"), "\"VBR (127.9 Kbps average)\"");
 }
 
 // Tag texts are bytes from the file: ISO-8859-1, and possibly control characters.
@@ -484,7 +478,7 @@ TEST_F(InfoCommand, TagTextsReachTerminalAndJsonSafely)
                               "d = json.load(sys.stdin)\n"
                               "print(repr(d['Id3v2']['Title']), repr(d['Id3v1']['Title']),\n"
                               "  d['Id3v1']['Artist'] == 'Sigur R\\u00f3s',\n"
-                              "  d['Id3v1']['GenreName'], d['Display']['EditID3'])\n";
+                              "  d['Id3v1']['GenreName'], d['Display']['Id3'])\n";
     const CommandResult json = test::RunCli("info --json " + ShellQuote(file.string()) +
                                             " | python3 -c " + ShellQuote(check));
     ASSERT_EQ(json.ExitCode, 0) << json.Err;

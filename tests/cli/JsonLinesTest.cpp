@@ -187,7 +187,7 @@ TEST_F(JsonLines, FileNamesThatAreNotUtf8)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].Members[1].first, "FileBytes");
     EXPECT_EQ(lines[0]["FileBytes"].Text, "636166e92e6d7033");
-    EXPECT_EQ(lines[0]["Display"]["EditName"].Text, "caf\xEF\xBF\xBD.mp3");
+    EXPECT_EQ(lines[0]["Display"]["Name"].Text, "caf\xEF\xBF\xBD.mp3");
     EXPECT_EQ(lines[1]["FileBytes"].Text, "6d697373696e67ff2e6d7033");
 
     // A name that is UTF-8 has no FileBytes.
