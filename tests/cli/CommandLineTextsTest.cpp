@@ -108,6 +108,8 @@ TEST_F(CommandLineTexts, MessagesAndReportsSpeakOfTheCommandLineAndTheNamesGiven
          "zefrin-cli: tone.mp3: -o cannot be the file being saved (--in-place rewrites it)\n"},
         {"save " + noLength + "-o blocked/ tone.mp3", 1, true,
          "zefrin-cli: tone.mp3: Can't create file \"blocked/tone.mp3\" - Not a regular file.\n"},
+        {"save --dry-run " + noLength + "-o blocked/ tone.mp3", 1, true,
+         "zefrin-cli: tone.mp3: Can't create file \"blocked/tone.mp3\" - Not a regular file.\n"},
         {"info --max-frames 16 tone.mp3", 1, true,
          "%). --max-frames sets the size of the frame table; without it the table fits the "
          "file.\n"},
