@@ -2,6 +2,7 @@
 // writing, a full disk, pipes, devices and symbolic links where files are expected. Whatever
 // happens, an output appears whole under its name or not at all, and an older file of that
 // name stays as it was.
+#include "core/NewFile.h"
 #include "support/CliSupport.h"
 #include "support/TestSupport.h"
 
@@ -154,11 +155,20 @@ TEST_F(HostileFiles, KilledSaveToANewFileLeavesTheOlderOutputOrTheWholeNewOne)
         const bool isOlder = test::ReadFileText(out) == "an older output";
         const bool isNew = test::ReadFileBytes(out) == expected;
         EXPECT_TRUE(isOlder || isNew) << percent << "%: " << fs::file_size(out) << " bytes";
-        EXPECT_EQ(test::Listing(m_dir.Path()), (std::vector<std::string>{"out.mp3", "song.mp3"}))
-            << percent << "%";
+        // A kill between the two steps of a replacement (the whole new file given its hidden
+        // name, then renamed over the old one) leaves that hidden name behind, the whole new
+        // file under it; the next save of the name removes it.
+        std::vector<std::string> names = test::Listing(m_dir.Path());
+        const std::string hidden = TemporaryNamePrefix("out.mp3");
+        std::erase_if(names, [&](const std::string& name) {
+            return name.rfind(hidden, 0) == 0 && test::ReadFileBytes(m_dir / name) == expected;
+        });
+        EXPECT_EQ(names, (std::vector<std::string>{"out.mp3", "song.mp3"})) << percent << "%";
         older += isOlder;
         newer += isNew;
     }
+    RunKilled(save, microseconds(-1));
+    EXPECT_EQ(test::Listing(m_dir.Path()), (std::vector<std::string>{"out.mp3", "song.mp3"}));
     RecordProperty("KilledWithOlderOutput", older);
     RecordProperty("KilledWithNewOutput", newer);
 }
