@@ -9,11 +9,12 @@
 #include "support/TagBuilders.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
-#include <regex>
 #include <set>
 
 namespace zefrin {
@@ -34,14 +35,48 @@ struct Member
     std::string Unit; // "bytes", "frames", ...; empty for none
 };
 
+// One member line, "\fBPath\fR (type[, unit])": the path's names are letters and digits, each
+// maybe followed by "[]" and joined by dots; the type is lower-case words. (No std::regex: GCC
+// warns about its inlined internals in the sanitizer build.)
+bool ParseEntry(const std::string& line, std::string& path, Member& member)
+{
+    constexpr std::string_view Bold = "\\fB", Roman = "\\fR (";
+    if (!line.starts_with(Bold) || !line.ends_with(")"))
+        return false;
+    const size_t end = line.find(Roman, Bold.size());
+    if (end == std::string::npos)
+        return false;
+    path = line.substr(Bold.size(), end - Bold.size());
+    std::stringstream names(path);
+    size_t count = 0;
+    for (std::string name; std::getline(names, name, '.'); ++count) {
+        if (name.ends_with("[]"))
+            name.resize(name.size() - 2);
+        if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) {
+                return std::isalnum(static_cast<unsigned char>(c));
+            }))
+            return false;
+    }
+    if (count == 0 || path.back() == '.')
+        return false;
+    const std::string inside =
+        line.substr(end + Roman.size(), line.size() - end - Roman.size() - 1);
+    const size_t comma = inside.find(", ");
+    member.Type = inside.substr(0, comma);
+    member.Unit = comma == std::string::npos ? std::string() : inside.substr(comma + 2);
+    return !member.Type.empty() &&
+           std::all_of(member.Type.begin(), member.Type.end(),
+                       [](char c) { return c == ' ' || (c >= 'a' && c <= 'z'); }) &&
+           member.Unit.find(')') == std::string::npos &&
+           (comma == std::string::npos || !member.Unit.empty());
+}
+
 // The members of each subsection of "JSON OUTPUT", by their path (Reference.Bitrate,
 // Tracks[].Start). Each ".TP" there must be one member as "\fBPath\fR (type[, unit])".
 std::map<std::string, std::map<std::string, Member>> DocumentedMembers()
 {
     std::ifstream page(std::string(ZEFRIN_SOURCE_DIR) + "/data/man/zefrin-cli.1.in");
     EXPECT_TRUE(page) << "no manual page";
-    const std::regex entry(R"(\\fB([A-Za-z0-9]+(?:\[\])?(?:\.[A-Za-z0-9]+(?:\[\])?)*)\\fR )"
-                           R"(\(([a-z ]+)(?:, ([^)]+))?\))");
     std::map<std::string, std::map<std::string, Member>> sections;
     bool inJson = false;
     bool tagLine = false;
@@ -62,14 +97,15 @@ std::map<std::string, std::map<std::string, Member>> DocumentedMembers()
             tagLine = true;
         } else if (tagLine) {
             tagLine = false;
-            std::smatch m;
-            if (!std::regex_match(line, m, entry)) {
+            std::string path;
+            Member member;
+            if (!ParseEntry(line, path, member)) {
                 ADD_FAILURE() << "not a member as \\fBName\\fR (type, unit): " << line;
                 continue;
             }
             EXPECT_FALSE(section.empty()) << line;
-            const bool added = sections[section].emplace(m[1], Member{m[2], m[3]}).second;
-            EXPECT_TRUE(added) << section << " lists " << m[1] << " twice";
+            const bool added = sections[section].emplace(path, member).second;
+            EXPECT_TRUE(added) << section << " lists " << path << " twice";
         }
     }
     return sections;
@@ -259,13 +295,20 @@ TEST_F(JsonShape, EveryMemberOfEveryCommandIsDocumentedAndEveryDocumentedOneIsWr
 // Names of the window's controls are for the window: no line of the command line has one.
 TEST_F(JsonShape, NoMemberIsNamedAfterAControlOfTheWindow)
 {
-    const std::regex control("(Edit|Label|ListBox|Panel|CheckBox|RadioButton|RadioGroup|"
-                             "SpinEdit|ComboBox|TrackBar|Button|Memo)[A-Z].*");
+    const std::string_view controls[] = {"Edit",     "Label",       "ListBox",    "Panel",
+                                         "CheckBox", "RadioButton", "RadioGroup", "SpinEdit",
+                                         "ComboBox", "TrackBar",    "Button",     "Memo"};
+    const auto namedAfterAControl = [&](const std::string& part) {
+        return std::any_of(std::begin(controls), std::end(controls), [&](std::string_view kind) {
+            return part.starts_with(kind) && part.size() > kind.size() &&
+                   std::isupper(static_cast<unsigned char>(part[kind.size()]));
+        });
+    };
     for (const auto& [section, members] : DocumentedMembers()) {
         for (const auto& [path, member] : members) {
             std::stringstream parts(path);
             for (std::string part; std::getline(parts, part, '.');)
-                EXPECT_FALSE(std::regex_match(part, control)) << section << ": " << path;
+                EXPECT_FALSE(namedAfterAControl(part)) << section << ": " << path;
         }
     }
 }
