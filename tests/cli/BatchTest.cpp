@@ -245,7 +245,8 @@ TEST_F(Batch, GnuParallelMergesTheJsonLinesOfOneCallPerFile)
     std::sort(merged.begin(), merged.end());
     EXPECT_EQ(merged, expected);
     for (const std::string& line : merged) {
-        const test::JsonValue* display = test::ParseJson(line).Find("Display");
+        const test::JsonValue parsed = test::ParseJson(line);
+        const test::JsonValue* display = parsed.Find("Display");
         EXPECT_TRUE(display == nullptr || display->Find("Ending") == nullptr) << line;
     }
 }
